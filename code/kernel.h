@@ -1,0 +1,385 @@
+// The kernel's shared types: scalar types and enumerations, the records of a
+// triangulation (Triangulation, Tetrahedron, EdgeClass, Cusp and what hangs
+// from them), the program-form switches, and the public operations of every
+// kernel module, grouped by module in the order a reader meets them.
+//
+// One record definition serves all three programs: it holds the union of the
+// fields their builds need (ordersolve's third solver slot and approach_value,
+// dedup's cone_euler_characteristic). Fields nobody reads cost nothing.
+
+#ifndef KERNEL_H
+#define KERNEL_H
+
+#include <cstddef>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------
+// Scalar types and enumerations
+// ---------------------------------------------------------------------------
+
+typedef unsigned char Boolean;
+constexpr Boolean FALSE = 0;
+constexpr Boolean TRUE = 1;
+
+typedef unsigned char Permutation;
+typedef signed char VertexIndex;
+typedef signed char FaceIndex;
+typedef signed char EdgeIndex;
+
+enum FuncResult { result_ok = 0, result_cancelled = 1, result_failed = 2, result_bad_input = 3 };
+
+enum SolutionType {
+    solution_none = 0,
+    solution_geometric = 1,
+    solution_nongeometric = 2,
+    solution_flat = 3,
+    solution_degenerate = 4,
+    solution_small_volume = 5,
+    solution_not_found = 6,
+    solution_unrealizable = 7,
+    solution_invalid = 8
+};
+
+enum Orientability {
+    oriented_orbifold = 0,
+    oriented = 1,
+    nonorientable_orbifold = 2,
+    nonorientable = 3,
+    orientability_unknown = 4
+};
+
+enum CuspTopology {
+    orbifold_cusp_0 = 0,
+    orbifold_cusp_1 = 1,
+    orbifold_cusp_2 = 2,
+    orbifold_cusp_3 = 3,
+    torus_cusp = 4,
+    Klein_bottle_cusp = 5,
+    cusp_topology_unknown = 6
+};
+
+enum Orientation { orientation_unset = -1, right_handed = 0, left_handed = 1 };
+
+enum GluingParity { parity_unset = -1, orientation_reversing = 0, orientation_preserving = 1 };
+
+enum GeneratorStatus {
+    generator_unassigned = 0,
+    generator_outgoing = 1,
+    generator_incoming = 2,
+    generator_none = 3
+};
+
+enum FaceStatus { opaque_face = 0, transparent_face = 1, inside_coned_cell = 2 };
+
+enum FillingStatus { complete = 0, filled = 1 };
+
+// Solver slots: the latest and previous iterate, and ordersolve's saved slot.
+enum Ultimateness { ultimate = 0, penultimate = 1 };
+constexpr int saved_slot = 2;
+constexpr int num_solver_slots = 3;
+
+enum PeripheralCurve { M = 0, L = 1 };
+
+// ---------------------------------------------------------------------------
+// Complex numbers
+// ---------------------------------------------------------------------------
+
+struct Complex {
+    double real;
+    double imag;
+};
+
+struct ComplexWithLog {
+    Complex rect;
+    Complex log;
+};
+
+extern const Complex Zero, One, Two, Four, MinusOne, I, TwoPiI, Infinity;
+
+// ---------------------------------------------------------------------------
+// 4x4 matrices
+// ---------------------------------------------------------------------------
+
+typedef double O31Matrix[4][4];
+typedef double GL4RMatrix[4][4];
+typedef double O31Vector[4];
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+struct Tetrahedron;
+struct EdgeClass;
+struct Cusp;
+struct Triangulation;
+
+struct TetShape {
+    ComplexWithLog cwl[2][3];  // [Ultimateness][edge parameter]
+};
+
+struct ShapeInversion {
+    EdgeIndex wide_angle;
+    ShapeInversion *next;
+};
+
+struct CanonizeInfo {
+    FaceStatus face_status[4];
+    Boolean part_of_coned_cell;
+};
+
+struct VertexCrossSections {
+    double edge_length[4][4];  // [vertex][face]
+    Boolean has_been_set[4];
+};
+
+struct CuspNbhdPosition {
+    Complex x[2][4][4];  // [sheet][vertex][face]
+    Boolean in_use[2][4];
+};
+
+struct CurveMark;
+struct FundamentalEdge;
+
+struct CurveSegment {
+    Boolean forwards;
+    VertexIndex left_vertex, right_vertex;
+    FaceIndex left_face, right_face;
+    CurveSegment *next[4];
+    CurveSegment *other;
+    Tetrahedron *tet, *left_tet, *right_tet;
+    Permutation left_gluing, right_gluing;
+    CurveMark *mark[2];
+    FundamentalEdge *edge;
+};
+
+struct FundamentalEdge {
+    int index;
+    int *simplified_generator;
+    Tetrahedron *tet;
+    VertexIndex vertex;
+    FaceIndex face;
+    Orientation orientation;
+    Boolean checked;
+    Boolean checked_end[2];
+    FundamentalEdge *mate;
+    GluingParity gluing_parity;
+    FundamentalEdge *next, *prev;
+    CurveMark *head_mark, *tail_mark;
+    CurveSegment *inner_curve;
+    int *inclusion_map;
+    int inclusion_length;
+};
+
+struct Tetrahedron {
+    Tetrahedron *neighbor[4];
+    Permutation gluing[4];
+    Cusp *cusp[4];
+    int curve[2][2][4][4];               // [PeripheralCurve][sheet][vertex][face]
+    int scratch_curve[2][2][2][4][4];    // [copy][PeripheralCurve][sheet][vertex][face]
+    EdgeClass *edge_class[6];
+    Orientation edge_orientation[6];
+    TetShape *shape[2];                  // [FillingStatus]
+    ShapeInversion *shape_history[2];    // [FillingStatus]
+    int coordinate_system;
+    int index;
+    GeneratorStatus generator_status[4];
+    int generator_index[4];
+    GluingParity generator_parity[4];
+    Complex corner[4];
+    FaceIndex generator_path;
+    VertexCrossSections *cross_section;
+    double tilt[4];
+    CanonizeInfo *canonize_info;
+    Tetrahedron *image;
+    Permutation map;
+    Boolean tet_on_curve;
+    Boolean face_on_curve[4];
+    CuspNbhdPosition *cusp_nbhd_position;
+    EdgeIndex parallel_edge;
+    int num_squares;
+    int num_triangles[4];
+    Boolean has_correct_orientation;
+    Boolean is_flat;
+    double dihedral_angle[num_solver_slots][6];          // [slot][edge]
+    double branch[2][6];
+    double dual_basis[4][4];
+    double basis[4][4];
+    double Gram_matrix[4][4];
+    double inverse_Gram_matrix[4][4];
+    double eigenvalue[4];
+    double orientation_parameter[num_solver_slots];      // [slot]
+    Boolean use_orientation_parameter[num_solver_slots][6];
+    int flag;
+    void *extra;  // a module's private scratch record, freed with my_free
+    Tetrahedron *prev, *next;
+};
+
+struct EdgeClass {
+    Boolean is_singular;
+    int singular_index;
+    double singular_order;
+    double inner_product[num_solver_slots];
+    Boolean is_coordinate;
+    int order;
+    Tetrahedron *incident_tet;
+    EdgeIndex incident_edge_index;
+    int num_incident_generators;
+    Boolean active_relation;
+    Complex *complex_edge_equation;
+    double *real_edge_equation_re;
+    double *real_edge_equation_im;
+    Complex edge_angle_sum;
+    int index;
+    double intercusp_distance;
+    EdgeClass *prev, *next;
+};
+
+struct Cusp {
+    double inner_product[num_solver_slots];
+    CuspTopology topology;
+    Boolean is_complete;
+    double m, l;
+    Complex holonomy[2][2];          // [Ultimateness][PeripheralCurve]
+    Complex *complex_cusp_equation;
+    double *real_cusp_equation_re;
+    double *real_cusp_equation_im;
+    Complex cusp_shape[2];           // [FillingStatus]
+    int shape_precision[2];          // [FillingStatus]
+    int index;
+    double displacement;
+    double displacement_exp;
+    double reach, stopping_displacement;
+    Cusp *stopper_cusp;
+    Boolean is_tied;
+    Complex translation[2];          // [PeripheralCurve]
+    Complex scratch;
+    double exp_min_d;
+    Tetrahedron *basepoint_tet;
+    VertexIndex basepoint_vertex;
+    Orientation basepoint_orientation;
+    int intersection_number[2][2];
+    Boolean is_finite;
+    Cusp *matching_cusp;
+    int euler_characteristic;
+    double orbifold_euler_characteristic;
+    double cone_euler_characteristic[2];  // dedup's build: never read or written
+    Cusp *prev, *next;
+    FundamentalEdge *fundamental_domain;
+    int num_generators;
+    int num_cone_points;
+    int *cone_points;
+};
+
+struct Triangulation {
+    char *name;
+    int num_tetrahedra;
+    int num_singular_arcs;
+    double curvature[2];
+    double approach_value;  // ordersolve's continuation factor; 1.0 elsewhere
+    SolutionType solution_type[2];
+    Orientability orientability;
+    int num_cusps;
+    int num_or_cusps;
+    int num_nonor_cusps;
+    int num_generators;
+    Boolean CS_value_is_known;
+    Boolean CS_fudge_is_known;
+    double CS_value[2];
+    double CS_fudge[2];
+    double max_reach;
+    double tie_group_reach;
+    double volume;
+    Tetrahedron tet_list_begin, tet_list_end;
+    EdgeClass edge_list_begin, edge_list_end;
+    Cusp cusp_list_begin, cusp_list_end;
+};
+
+struct PositionedTet {
+    Tetrahedron *tet;
+    FaceIndex near_face;
+    FaceIndex left_face;
+    FaceIndex right_face;
+    FaceIndex bottom_face;
+    Orientation orientation;
+};
+
+// ---------------------------------------------------------------------------
+// Program forms
+//
+// A program whose build differs from the shared kernel in a few operations
+// installs its own KernelForms at start (programs/<program>/*_forms.cpp).
+// Each switch names the difference; the defaults are the shared form, which
+// ordertable uses. Tests switch forms to cover both.
+// ---------------------------------------------------------------------------
+
+struct KernelForms {
+    const char *program;  // for diagnostics only
+
+    // --- dedup's build of the core (records, reader, release, copy) ---
+    Boolean reader_identifies_cusps = TRUE;         // edgeFormatToTriangulation ends with identify_cusps
+    Boolean free_releases_cone_points = TRUE;       // free_triangulation frees cusps' cone_points
+    Boolean copy_shares_cone_points = FALSE;        // copy_triangulation shares, not duplicates, cone_points
+    Boolean cusp_euler_rejects_odd_count = FALSE;   // compute_cusp_Euler_characteristics is fatal on an odd count
+
+    // --- dedup's build of the moves ---
+    Boolean moves_carry_solver_data = TRUE;         // step 13 of the 2-3 and 3-2 moves
+    Boolean simplification_clears_structures = TRUE;  // basic_simplification's first and last steps
+
+    // --- ordersolve's build of the orbifold solver ---
+    Boolean solve_computes_tilts = TRUE;             // my_do_Dehn_filling ends with my_tilts
+    Boolean convergence_stops_on_quadratic_stall = FALSE;  // check_convergence's two extra clauses
+    Boolean sine_derivatives_with_cofactors = FALSE; // evaluation order of the sine-form derivatives
+
+    // (further switches are added beside the operations they choose)
+};
+
+extern const KernelForms shared_forms;
+extern const KernelForms *kernel_forms;  // the forms in force; &shared_forms by default
+
+// ===========================================================================
+// Public operations, by module
+// ===========================================================================
+
+// --- my_malloc --------------------------------------------------------------
+void *my_malloc(size_t bytes);
+void my_free(void *ptr);
+int malloc_calls();
+void verify_my_malloc_usage();
+
+// --- unix_UI ----------------------------------------------------------------
+extern Boolean gLongComputationInProgress;
+extern Boolean gLongComputationCancelled;
+void uAcknowledge(const char *message);
+[[noreturn]] void uFatalError(const char *function, const char *file);
+[[noreturn]] void uAbortMemoryFull();
+int uQuery(const char *message, const int num_responses, const char *responses[],
+           const int default_response);
+void uLongComputationBegins(const char *message, Boolean is_abortable);
+FuncResult uLongComputationContinues();
+void uLongComputationEnds();
+
+// --- triangulations -----------------------------------------------------------
+void initialize_triangulation(Triangulation *manifold);
+void initialize_tetrahedron(Tetrahedron *tet);
+void initialize_edge_class(EdgeClass *edge_class);
+void initialize_cusp(Cusp *cusp);
+void free_triangulation(Triangulation *manifold);
+void free_tetrahedron(Tetrahedron *tet);
+void clear_shape_history(Tetrahedron *tet);
+void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history);
+FuncResult check_Euler_characteristic_of_boundary(Triangulation *manifold);
+
+// List discipline: append before the end sentinel, unlink in place.
+void insert_tetrahedron_before(Tetrahedron *new_tet, Tetrahedron *old_tet);
+void insert_edge_class_before(EdgeClass *new_class, EdgeClass *old_class);
+void insert_cusp_before(Cusp *new_cusp, Cusp *old_cusp);
+void remove_tetrahedron(Tetrahedron *tet);
+void remove_edge_class(EdgeClass *edge_class);
+void remove_cusp(Cusp *cusp);
+
+// --- cusp_fundamental_domains (release only, built with the core) ------------
+void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
+
+// @@ further modules add their sections below this line, one section each @@
+
+#endif

@@ -1,0 +1,19 @@
+// Reading a triangulation from a string, kept apart from the other helpers so
+// that tests which never read a file do not link the reader.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "test_support.h"
+#include "triangulation_text.h"
+
+Triangulation *read_triangulation_text(const std::string &text)
+{
+    FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    if (fp == nullptr)
+        std::abort();
+    Triangulation *manifold = readTriangulation(fp);
+    std::fclose(fp);
+    return manifold;
+}
+

@@ -377,6 +377,58 @@ void remove_tetrahedron(Tetrahedron *tet);
 void remove_edge_class(EdgeClass *edge_class);
 void remove_cusp(Cusp *cusp);
 
+// --- tables -----------------------------------------------------------------
+// Constant tables of tetrahedron combinatorics; 9 marks an entry without meaning.
+extern const EdgeIndex edge3[6];
+extern const EdgeIndex edge_between_faces[4][4];
+extern const EdgeIndex edge3_between_faces[4][4];
+extern const EdgeIndex edge_between_vertices[4][4];
+extern const EdgeIndex edge3_between_vertices[4][4];
+extern const FaceIndex one_face_at_edge[6];
+extern const FaceIndex other_face_at_edge[6];
+extern const VertexIndex one_vertex_at_edge[6];
+extern const VertexIndex other_vertex_at_edge[6];
+extern const FaceIndex remaining_face[4][4];
+extern const FaceIndex face_between_edges[6][6];
+extern const Permutation inverse_permutation[256];
+extern const signed char parity[256];
+extern const FaceIndex vt_side[4][3];
+extern const Permutation permutation_by_index[24];
+extern const signed char index_by_permutation[256];
+constexpr Permutation identity_permutation = 0xE4;
+// The image of vertex v under permutation p.
+constexpr int evaluate_permutation(Permutation p, int v) { return (p >> (2 * v)) & 3; }
+Permutation compose_permutations(Permutation p1, Permutation p0);
+
+// --- positioned_tet -------------------------------------------------------------
+void set_left_edge(EdgeClass *edge, PositionedTet *ptet);
+void veer_left(PositionedTet *ptet);
+void veer_right(PositionedTet *ptet);
+void veer_backwards(PositionedTet *ptet);
+Boolean same_positioned_tet(PositionedTet *ptet0, PositionedTet *ptet1);
+
+// --- edge_classes -----------------------------------------------------------------
+void create_edge_classes(Triangulation *manifold);
+void initialize_tet_edge_classes(Triangulation *manifold);
+void create_one_edge_class(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e);
+void replace_edge_classes(Triangulation *manifold);
+void orient_edge_classes(Triangulation *manifold);
+
+// --- cusps ------------------------------------------------------------------------
+void create_cusps(Triangulation *manifold);
+void error_check_for_create_cusps(Triangulation *manifold);
+void create_fake_cusps(Triangulation *manifold);
+void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finite, VertexIndex v, int cusp_index);
+void count_cusps(Triangulation *manifold);
+Boolean mark_fake_cusps(Triangulation *manifold);
+void compute_cusp_Euler_characteristics(Triangulation *manifold);
+
+// --- find_cusp --------------------------------------------------------------------
+Cusp *find_cusp(Triangulation *manifold, int cusp_index);
+
+// --- my_identify_solution_type ----------------------------------------------------
+void identify_cusps(Triangulation *manifold);
+
 // --- cusp_fundamental_domains (release only, built with the core) ------------
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
 

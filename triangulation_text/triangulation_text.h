@@ -9,6 +9,31 @@
 #include "kernel.h"
 
 // @@ the reader's records and operations @@
+struct EdgeToken {
+    int tet;               // tetrahedron number minus 1
+    int face1, face2;      // the two faces, in the order written
+    EdgeToken *next;
+};
+
+struct EdgeLine {
+    int index;             // edge number minus 1
+    int singular_index;    // label minus 1
+    double singular_order;
+    EdgeToken *first_token;
+    EdgeLine *next;
+};
+
+struct TriangulationText {
+    int num_tetrahedra;    // the largest tetrahedron number in any token
+    EdgeLine *first_edge;
+};
+
+extern const int vertex_at_faces[4][4];
+
 Triangulation *readTriangulation(FILE *fp);
+TriangulationText *readEdgeFormat(FILE *fp);
+int verifyEdgeFormat(TriangulationText *text);
+Triangulation *edgeFormatToTriangulation(TriangulationText *text);
+void freeEdgeFormat(TriangulationText *text);
 
 #endif

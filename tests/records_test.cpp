@@ -205,7 +205,13 @@ TEST(Callbacks, HugeAllocationEndsWithStatusTwo)
 {
     ChildResult result = run_in_child([] { my_malloc(static_cast<size_t>(-1) / 2); });
     EXPECT_EQ(result.exit_status, 2);
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer's allocator writes its own warning before returning null.
+    ASSERT_GE(result.err.size(), 14u);
+    EXPECT_EQ(result.err.substr(result.err.size() - 14), "out of memory\n");
+#else
     EXPECT_EQ(result.err, "out of memory\n");
+#endif
 }
 
 TEST(Records, EulerCharacteristicOfBoundary)

@@ -429,6 +429,70 @@ Cusp *find_cusp(Triangulation *manifold, int cusp_index);
 // --- my_identify_solution_type ----------------------------------------------------
 void identify_cusps(Triangulation *manifold);
 
+// --- complex ----------------------------------------------------------------
+Complex complex_plus(Complex z0, Complex z1);
+Complex complex_minus(Complex z0, Complex z1);
+Complex complex_mult(Complex z0, Complex z1);
+Complex complex_div(Complex z0, Complex z1);
+Complex complex_sqrt(Complex z);
+Complex complex_conjugate(Complex z);
+Complex complex_negate(Complex z);
+Complex complex_real_mult(double r, Complex z);
+Complex complex_exp(Complex z);
+Complex complex_log(Complex z, double approx_arg);
+double complex_modulus(Complex z);
+double complex_modulus_squared(Complex z);
+Boolean complex_nonzero(Complex z);
+Boolean complex_infinite(Complex z);
+
+// --- transcendentals ----------------------------------------------------------
+double safe_acos(double x);
+double safe_asin(double x);
+double safe_sqrt(double x);
+double arcsinh(double x);
+double arccosh(double x);
+
+// --- gcd ----------------------------------------------------------------------
+int gcd(int a, int b);
+int euclidean_algorithm(int m, int n, int *a, int *b);
+int Zq_inverse(int p, int q);
+
+// --- precision ----------------------------------------------------------------
+int decimal_places_of_accuracy(double x, double y);
+int complex_decimal_places_of_accuracy(Complex x, Complex y);
+
+// --- o31_matrices -------------------------------------------------------------
+extern O31Matrix O31_identity;
+void o31_copy(O31Matrix dest, O31Matrix source);
+void o31_invert(O31Matrix m, O31Matrix m_inverse);
+FuncResult gl4R_invert(GL4RMatrix m, GL4RMatrix m_inverse);
+double gl4R_determinant(GL4RMatrix m);
+void o31_product(O31Matrix a, O31Matrix b, O31Matrix product);
+Boolean o31_equal(O31Matrix a, O31Matrix b, double epsilon);
+double o31_trace(O31Matrix m);
+double o31_deviation(O31Matrix m);
+void o31_GramSchmidt(O31Matrix m);
+void o31_conjugate(O31Matrix m, O31Matrix t, O31Matrix Tmt);
+double o31_inner_product(O31Vector u, O31Vector v);
+void o31_matrix_times_vector(O31Matrix m, O31Vector v, O31Vector product);
+void o31_constant_times_vector(double r, O31Vector v, O31Vector product);
+void o31_copy_vector(O31Vector dest, O31Vector source);
+void o31_vector_sum(O31Vector a, O31Vector b, O31Vector sum);
+void o31_vector_diff(O31Vector a, O31Vector b, O31Vector diff);
+
+// --- solve_equations ----------------------------------------------------------
+FuncResult solve_real_equations(double **real_equations, int num_rows, int num_columns, double *solution);
+FuncResult solve_complex_equations(Complex **complex_equations, int num_rows, int num_columns,
+                                   Complex *solution);
+
+// --- my_volume ------------------------------------------------------------------
+double my_volume(Triangulation *manifold, Boolean *ok);
+double tetrahedron_volume(double angles[6], Boolean *ok);
+
+// --- my_identify_solution_type (classification) -----------------------------------
+void compute_cusp_euler_characteristics(Triangulation *manifold);
+void my_identify_solution_type(Triangulation *manifold);
+
 // --- cusp_fundamental_domains (release only, built with the core) ------------
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
 

@@ -1,0 +1,60 @@
+// Clamped inverse trigonometric functions and square root: a value just
+// outside the domain (rounding) is taken as the nearest bound, one further
+// out is a fatal error. A NaN fails every comparison and passes unchanged.
+
+#include "kernel.h"
+
+#include <cmath>
+
+double safe_acos(double x)
+{
+    if (x > 1.0) {
+        if (x > 1.001)
+            uFatalError("safe_acos", "transcendentals");
+        x = 1.0;
+    } else if (x < -1.0) {
+        if (x < -1.001)
+            uFatalError("safe_acos", "transcendentals");
+        x = -1.0;
+    }
+    return acos(x);
+}
+
+double safe_asin(double x)
+{
+    if (x > 1.0) {
+        if (x > 1.001)
+            uFatalError("safe_asin", "transcendentals");
+        x = 1.0;
+    } else if (x < -1.0) {
+        if (x < -1.001)
+            uFatalError("safe_asin", "transcendentals");
+        x = -1.0;
+    }
+    return asin(x);
+}
+
+double safe_sqrt(double x)
+{
+    if (x < 0.0) {
+        if (x < -0.001)
+            uFatalError("safe_sqrt", "transcendentals");
+        x = 0.0;
+    }
+    return sqrt(x);
+}
+
+double arcsinh(double x)
+{
+    return log(sqrt(x * x + 1.0) + x);
+}
+
+double arccosh(double x)
+{
+    if (x < 1.0) {
+        if (x < 0.999)
+            uFatalError("arccosh", "transcendentals");
+        x = 1.0;
+    }
+    return log(x + sqrt(x * x - 1.0));
+}

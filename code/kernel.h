@@ -329,6 +329,7 @@ struct KernelForms {
     Boolean solve_computes_tilts = TRUE;             // my_do_Dehn_filling ends with my_tilts
     Boolean convergence_stops_on_quadratic_stall = FALSE;  // check_convergence's two extra clauses
     Boolean sine_derivatives_with_cofactors = FALSE; // evaluation order of the sine-form derivatives
+    Boolean classification_by_volume_threshold = FALSE;  // my_identify_solution_type: geometric needs volume > 1e-4
 
     // (further switches are added beside the operations they choose)
 };
@@ -492,6 +493,15 @@ double tetrahedron_volume(double angles[6], Boolean *ok);
 // --- my_identify_solution_type (classification) -----------------------------------
 void compute_cusp_euler_characteristics(Triangulation *manifold);
 void my_identify_solution_type(Triangulation *manifold);
+
+// --- simplify_triangulation -------------------------------------------------------
+void randomize_triangulation(Triangulation *manifold);
+
+// --- isometry_cusped -------------------------------------------------------------
+// TRUE when a relabelling of tetrahedra and vertices carries manifold0 onto
+// manifold1 (gluings, edge valences, singular status). Writes image and map of
+// manifold0's tetrahedra; changes nothing of manifold1.
+Boolean same_triangulation(Triangulation *manifold0, Triangulation *manifold1);
 
 // --- cusp_fundamental_domains (release only, built with the core) ------------
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);

@@ -6,4 +6,5 @@
 
 const KernelForms ordersolve_forms = {
     .program = "ordersolve",
+    .classification_by_volume_threshold = TRUE,  // last: fields follow the order of KernelForms
 };

@@ -26,6 +26,7 @@ struct EdgeLine {
 struct TriangulationText {
     int num_tetrahedra;    // the largest tetrahedron number in any token
     EdgeLine *first_edge;
+    Boolean number_out_of_range;  // some number did not fit in an int: never valid
 };
 
 extern const int vertex_at_faces[4][4];

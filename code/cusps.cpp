@@ -1,0 +1,141 @@
+// Vertex classes: cusps and finite vertices built from the gluings, their
+// counts, and the Euler characteristics of their links. After create_cusps
+// (or create_fake_cusps) every tetrahedron vertex points at the one cusp of
+// its vertex class, and the cusp list holds one record per class in the
+// order in which the classes were first met.
+
+#include "kernel.h"
+
+namespace {
+struct IdealVertex {
+    Tetrahedron *tet;
+    VertexIndex v;
+};
+
+// Gives every vertex class without a cusp its own, in list order, with the
+// indices first_index, first_index + step, ...
+void create_cusps_for_empty_vertices(Triangulation *manifold, Boolean is_finite, int first_index, int step)
+{
+    int cusp_index = first_index;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        for (VertexIndex v = 0; v < 4; v++)
+            if (tet->cusp[v] == nullptr) {
+                create_one_cusp(manifold, tet, is_finite, v, cusp_index);
+                cusp_index += step;
+            }
+}
+}
+
+void create_cusps(Triangulation *manifold)
+{
+    error_check_for_create_cusps(manifold);
+    create_cusps_for_empty_vertices(manifold, FALSE, 0, 1);
+}
+
+void error_check_for_create_cusps(Triangulation *manifold)
+{
+    if (manifold->num_cusps != 0 || manifold->num_or_cusps != 0 || manifold->num_nonor_cusps != 0 ||
+        manifold->cusp_list_begin.next != &manifold->cusp_list_end)
+        uFatalError("error_check_for_create_cusps", "cusps");
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        for (int v = 0; v < 4; v++)
+            if (tet->cusp[v] != nullptr)
+                uFatalError("error_check_for_create_cusps", "cusps");
+}
+
+void create_fake_cusps(Triangulation *manifold)
+{
+    create_cusps_for_empty_vertices(manifold, TRUE, -1, -1);
+}
+
+void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finite, VertexIndex v, int cusp_index)
+{
+    Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    initialize_cusp(cusp);
+    insert_cusp_before(cusp, &manifold->cusp_list_end);
+    cusp->is_finite = is_finite;
+    cusp->index = cusp_index;
+
+    // Breadth-first over the vertex class. A vertex is queued only when its
+    // cusp is set, so no vertex is queued twice and 4 x num_tetrahedra
+    // entries suffice for a triangulation whose count is right.
+    const size_t capacity = 4 * static_cast<size_t>(manifold->num_tetrahedra);
+    if (capacity == 0)
+        uFatalError("create_one_cusp", "cusps");
+    IdealVertex *queue = static_cast<IdealVertex *>(my_malloc(capacity * sizeof(IdealVertex)));
+    size_t queue_begin = 0, queue_end = 0;
+    tet->cusp[v] = cusp;
+    queue[queue_end++] = {tet, v};
+    while (queue_begin < queue_end) {
+        IdealVertex vertex = queue[queue_begin++];
+        for (FaceIndex f = 0; f < 4; f++) {
+            if (f == vertex.v)
+                continue;
+            Tetrahedron *nbr = vertex.tet->neighbor[f];
+            VertexIndex nbr_v = static_cast<VertexIndex>(evaluate_permutation(vertex.tet->gluing[f], vertex.v));
+            if (nbr->cusp[nbr_v] == nullptr) {
+                if (queue_end == capacity)
+                    uFatalError("create_one_cusp", "cusps");
+                nbr->cusp[nbr_v] = cusp;
+                queue[queue_end++] = {nbr, nbr_v};
+            }
+        }
+    }
+    my_free(queue);
+}
+
+void count_cusps(Triangulation *manifold)
+{
+    manifold->num_cusps = 0;
+    manifold->num_or_cusps = 0;
+    manifold->num_nonor_cusps = 0;
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+        manifold->num_cusps++;
+        if (cusp->topology == Klein_bottle_cusp)
+            manifold->num_nonor_cusps++;
+        else
+            manifold->num_or_cusps++;
+    }
+}
+
+Boolean mark_fake_cusps(Triangulation *manifold)
+{
+    compute_cusp_Euler_characteristics(manifold);
+    int real_index = 0, finite_index = -1;
+    Boolean marked_one = FALSE;
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+        if (cusp->euler_characteristic == 2) {
+            cusp->is_finite = TRUE;
+            cusp->index = finite_index--;
+            marked_one = TRUE;
+        } else {
+            cusp->is_finite = FALSE;
+            cusp->index = real_index++;
+        }
+    }
+    return marked_one;
+}
+
+void compute_cusp_Euler_characteristics(Triangulation *manifold)
+{
+    // Doubled V - E + F of every link: 2 per edge end, -3 + 2 per corner
+    // (a corner is one triangle and three half edges of the link).
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        cusp->euler_characteristic = 0;
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        EdgeIndex e = edge->incident_edge_index;
+        edge->incident_tet->cusp[one_vertex_at_edge[e]]->euler_characteristic += 2;
+        edge->incident_tet->cusp[other_vertex_at_edge[e]]->euler_characteristic += 2;
+    }
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        for (int v = 0; v < 4; v++)
+            tet->cusp[v]->euler_characteristic -= 3;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        for (int v = 0; v < 4; v++)
+            tet->cusp[v]->euler_characteristic += 2;
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+        if (kernel_forms->cusp_euler_rejects_odd_count && cusp->euler_characteristic % 2 != 0)
+            uFatalError("compute_cusp_Euler_characteristics", "cusps");
+        cusp->euler_characteristic /= 2;
+    }
+}

@@ -1,0 +1,12 @@
+// Finding a cusp by its index: the first cusp in list order carrying it.
+// Asking for an index that no cusp carries is fatal.
+
+#include "kernel.h"
+
+Cusp *find_cusp(Triangulation *manifold, int cusp_index)
+{
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        if (cusp->index == cusp_index)
+            return cusp;
+    uFatalError("find_cusp", "find_cusp");
+}

@@ -83,3 +83,135 @@ void identify_cusps(Triangulation *manifold)
 
     my_free(doubled_euler);
 }
+
+// --- classification of solutions ----------------------------------------------
+// The orbifold Euler characteristic of every vertex link at the current cone
+// orders, and the type of a converged solution.
+
+namespace {
+
+// The link of a finite vertex is a sphere.
+constexpr double finite_vertex_link_euler_characteristic = 2.0;
+
+// What a cone point of order n takes from the Euler characteristic of its
+// link; order 0 (infinite order) takes 1.
+double cone_point_defect(double n)
+{
+    return (n == 0) ? 1.0 : 1.0 - 1.0 / n;
+}
+
+Boolean is_invalid_solution(Triangulation *manifold)
+{
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+        double chi = cusp->orbifold_euler_characteristic;
+        double ip = cusp->inner_product[ultimate];
+
+        // Written so that a value that is not a number makes the cusp invalid.
+        if ((chi >= 0 && chi < 1e-4) || (chi < 0 && chi > -1e-4)) {
+            // A Euclidean link: the vertex must be ideal.
+            if (!(ip >= -1e-4 && ip <= 1e-4))
+                return TRUE;
+        } else {
+            // Spherical (finite vertex) or hyperbolic (hyperideal vertex):
+            // the inner product must be clear of 0, with the opposite sign.
+            if (!(chi * ip <= 0 && (ip >= 1e-4 || ip <= -1e-4)))
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// The place for a test of degenerate solutions; none is made.
+Boolean my_solution_is_degenerate(Triangulation *)
+{
+    return FALSE;
+}
+
+// The place for a test of flat solutions; none is made.
+Boolean my_solution_is_flat(Triangulation *)
+{
+    return FALSE;
+}
+
+// Every orientation parameter at least -0.01; one that is not a number fails.
+Boolean my_solution_is_geometric(Triangulation *manifold)
+{
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        if (!(tet->orientation_parameter[ultimate] >= -0.01))
+            return FALSE;
+    return TRUE;
+}
+
+}  // namespace
+
+void compute_cusp_euler_characteristics(Triangulation *manifold)
+{
+    double *cone_order = (double *)my_malloc(manifold->num_singular_arcs * sizeof(double));
+
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        if (edge->is_singular)
+            cone_order[edge->singular_index] = edge->singular_order;
+
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+        if (cusp->is_finite) {
+            cusp->orbifold_euler_characteristic = finite_vertex_link_euler_characteristic;
+            continue;
+        }
+        double chi = (double)cusp->euler_characteristic;
+        for (int k = 0; k < cusp->num_cone_points; k++)
+            chi -= cone_point_defect(cone_order[cusp->cone_points[k]]);
+        cusp->orbifold_euler_characteristic = chi;
+    }
+
+    // Finite vertices keep no cone-point list: their singular edge ends are
+    // found from the edge classes, each end at the vertex counted once.
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        if (!edge->is_singular)
+            continue;
+        Tetrahedron *tet = edge->incident_tet;
+        Cusp *ends[2] = {tet->cusp[one_vertex_at_edge[edge->incident_edge_index]],
+                         tet->cusp[other_vertex_at_edge[edge->incident_edge_index]]};
+        for (Cusp *end : ends)
+            if (end->is_finite)
+                end->orbifold_euler_characteristic -= cone_point_defect(edge->singular_order);
+    }
+
+    my_free(cone_order);
+}
+
+void my_identify_solution_type(Triangulation *manifold)
+{
+    Boolean ok;
+
+    if (is_invalid_solution(manifold)) {
+        manifold->solution_type[filled] = solution_invalid;
+        return;
+    }
+    if (my_solution_is_degenerate(manifold)) {
+        manifold->solution_type[filled] = solution_degenerate;
+        return;
+    }
+    if (my_solution_is_flat(manifold)) {
+        manifold->solution_type[filled] = solution_flat;
+        return;
+    }
+
+    if (kernel_forms->classification_by_volume_threshold) {
+        // ordersolve: a geometric solution must also have a volume above
+        // 1e-4; any other is measured again against the same threshold.
+        if (my_solution_is_geometric(manifold) && my_volume(manifold, &ok) > 1e-4)
+            manifold->solution_type[filled] = solution_geometric;
+        else if (my_volume(manifold, &ok) > 1e-4)
+            manifold->solution_type[filled] = solution_nongeometric;
+        else
+            manifold->solution_type[filled] = solution_small_volume;
+        return;
+    }
+
+    if (my_solution_is_geometric(manifold))
+        manifold->solution_type[filled] = solution_geometric;
+    else if (my_volume(manifold, &ok) > 0.01)
+        manifold->solution_type[filled] = solution_nongeometric;
+    else
+        manifold->solution_type[filled] = solution_small_volume;
+}

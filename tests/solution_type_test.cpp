@@ -136,6 +136,38 @@ TEST(CuspEulerCharacteristics, NoSingularEdges)
     free_triangulation(manifold);
 }
 
+// The folded tetrahedron: two cusps, each a sphere with three cone points,
+// one from each valence-1 class and one from the valence-4 class.
+const char *folded_tetrahedron_text =
+    "% ulk\n"
+    "one tetrahedron folded\n"
+    " 1 1 4.000 1uv\n"
+    " 2 2 4.000 1wx\n"
+    " 3 3 2.000 1uw 1wv 1vx 1xu\n";
+
+TEST(CuspEulerCharacteristics, FoldedTetrahedronFromTheReader)
+{
+    Triangulation *manifold = read_triangulation_text(folded_tetrahedron_text);
+    ASSERT_NE(manifold, nullptr);
+    ASSERT_EQ(manifold->num_cusps, 2);
+
+    // The file's own orders 4, 4, 2: 2 - 3/4 - 3/4 - 1/2, Euclidean links.
+    compute_cusp_euler_characteristics(manifold);
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        EXPECT_EQ(cusp->orbifold_euler_characteristic, 0.0);
+
+    // Every class of order n: 2 - 3 (1 - 1/n) = 3/n - 1; order 0 gives -1.
+    const double orders[][2] = {{2.5, 0.2}, {3, 0.0}, {4, -0.25}, {6, -0.5}, {0, -1.0}};
+    for (const auto &order : orders) {
+        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+            edge->singular_order = order[0];
+        compute_cusp_euler_characteristics(manifold);
+        for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+            EXPECT_NEAR(cusp->orbifold_euler_characteristic, order[1], 1e-15) << "order " << order[0];
+    }
+    free_triangulation(manifold);
+}
+
 // The cusps and tetrahedra of one classification case. The volume of the
 // perturbed ideal tetrahedra below differs from the regular one by about
 // cot(pi/3) d^2: 0.0058 for d = 0.1 and 5e-5 for d = 0.0093, both checked.

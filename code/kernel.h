@@ -503,6 +503,18 @@ void randomize_triangulation(Triangulation *manifold);
 // manifold0's tetrahedra; changes nothing of manifold1.
 Boolean same_triangulation(Triangulation *manifold0, Triangulation *manifold1);
 
+// --- hyperbolic_structure ---------------------------------------------------
+// Discards the shape-parameter solutions; both solution types become solution_none.
+void remove_hyperbolic_structures(Triangulation *manifold);
+
+// --- chern_simons --------------------------------------------------------------
+// The Chern-Simons value and its fudge (value = computed + fudge, slot by slot).
+void set_CS_value(Triangulation *manifold, double a_value);
+void get_CS_value(Triangulation *manifold, Boolean *value_is_known, double *the_value, int *the_precision,
+                  Boolean *requires_initialization);
+void compute_CS_value_from_fudge(Triangulation *manifold);
+void compute_CS_fudge_from_value(Triangulation *manifold);
+
 // --- cusp_fundamental_domains (release only, built with the core) ------------
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
 

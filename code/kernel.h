@@ -496,12 +496,60 @@ void my_identify_solution_type(Triangulation *manifold);
 
 // --- simplify_triangulation -------------------------------------------------------
 void randomize_triangulation(Triangulation *manifold);
+// The 2-3 and 3-2 moves. Refusals return result_failed and change nothing.
+FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr, Boolean keep_shapes);
+FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr,
+                        Boolean keep_shapes);
+void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f);
+// Cancellation of pillows and edges of order one.
+FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
+FuncResult remove_edge_of_order_one(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
+Boolean this_way_works(Tetrahedron *tet, FaceIndex left_face, FaceIndex right_face, FaceIndex bottom_face);
+FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex finite_vertex, EdgeClass *edge,
+                                                EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
+// Order-four moves and the 1-4 move.
+FuncResult create_new_order_four(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
+FuncResult edges_of_order_four(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
+FuncResult try_adjacent_fours(Tetrahedron *tet0, FaceIndex f0, FaceIndex f1, EdgeClass **where_to_resume,
+                              int *num_tetrahedra_ptr);
+Boolean four_tetrahedra_are_distinct(PositionedTet ptet);
+void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index);
+// Simplification and random retriangulation.
+void basic_simplification(Triangulation *manifold);
+Boolean easy_simplification(Triangulation *manifold);
+void check_for_cancellation(Triangulation *manifold);
+Tetrahedron *get_tet(Triangulation *manifold, int desired_index);
 
 // --- isometry_cusped -------------------------------------------------------------
 // TRUE when a relabelling of tetrahedra and vertices carries manifold0 onto
 // manifold1 (gluings, edge valences, singular status). Writes image and map of
 // manifold0's tetrahedra; changes nothing of manifold1.
 Boolean same_triangulation(Triangulation *manifold0, Triangulation *manifold1);
+
+// --- tet_shapes ---------------------------------------------------------------
+// Shape and Gram bookkeeping of the moves. minor1 is also the orbifold
+// solver's signed cofactor.
+void add_edge_angles(Tetrahedron *tet0, EdgeIndex e0, Tetrahedron *tet1, EdgeIndex e1, Tetrahedron *tet2,
+                     EdgeIndex e2);
+void add_tet_shapes(TetShape *ts0, EdgeIndex e30, Orientation eo0, TetShape *ts1, EdgeIndex e31,
+                    Orientation eo1, TetShape *ts2, EdgeIndex e32, Orientation eo2);
+void add_complex_with_log(ComplexWithLog *cwl0, Orientation eo0, ComplexWithLog *cwl1, Orientation eo1,
+                          ComplexWithLog *cwl2, Orientation eo2);
+Boolean angles_sum_to_zero(Tetrahedron *tet0, EdgeIndex e0, Tetrahedron *tet1, EdgeIndex e1);
+Boolean logs_sum_to_zero(Complex summand0, Orientation eo0, Complex summand1, Orientation eo1);
+void compute_remaining_angles(Tetrahedron *tet, EdgeIndex e);
+void compute_cwl(ComplexWithLog cwl[3], EdgeIndex e);
+void normalize_angle(double *a);
+void update_tet_angles(Tetrahedron *tet);
+double minor1(double matrix[4][4], int row, int col);
+
+// --- cusp_cross_sections (what the moves call) ----------------------------------
+void compute_three_edge_lengths(Tetrahedron *tet, VertexIndex v, FaceIndex f, double known_length);
+void compute_tilts_for_one_tet(Tetrahedron *tet);
+
+// --- cusp_neighborhoods (what the moves call) ------------------------------------
+void cn_find_third_corner(Tetrahedron *tet, Orientation h, VertexIndex v, FaceIndex f0, FaceIndex f1,
+                          FaceIndex f2);
 
 // --- hyperbolic_structure ---------------------------------------------------
 // Discards the shape-parameter solutions; both solution types become solution_none.

@@ -66,8 +66,9 @@ TEST(EdgeClasses, OneTetrahedronGluedToItself)
         // Across every face, an edge and its image lie in one class.
         for (int f = 0; f < 4; f++)
             for (int e = 0; e < 6; e++)
-                if (one_face_at_edge[e] == f || other_face_at_edge[e] == f)
+                if (one_face_at_edge[e] == f || other_face_at_edge[e] == f) {
                     EXPECT_EQ(tet->neighbor[f]->edge_class[image_edge(tet, f, e)], tet->edge_class[e]);
+                }
         free_triangulation(manifold);
     }
 }

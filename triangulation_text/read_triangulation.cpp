@@ -284,8 +284,9 @@ TriangulationText *readEdgeFormat(FILE *fp)
     char line[line_buffer_size];
     if (std::fgets(line, line_buffer_size, fp) == nullptr || std::strcmp(line, "% ulk\n") != 0)
         uFatalError("bad file", "poo");
+    // Line 2 carries nothing; the rest of a longer line is read as data.
     if (std::fgets(line, line_buffer_size, fp) == nullptr)
-        line[0] = '\0';
+        return text;
 
     EdgeLine **line_tail = &text->first_edge;
     while (TRUE) {

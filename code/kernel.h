@@ -563,6 +563,16 @@ void get_CS_value(Triangulation *manifold, Boolean *value_is_known, double *the_
 void compute_CS_value_from_fudge(Triangulation *manifold);
 void compute_CS_fudge_from_value(Triangulation *manifold);
 
+// --- triangulations (numbering, checking, copying) ------------------------
+void number_the_tetrahedra(Triangulation *manifold);
+void number_the_edge_classes(Triangulation *manifold);
+int count_the_edge_classes(Triangulation *manifold);
+// Fatal (after a notice) on a neighbour or gluing that is not mutual.
+void check_neighbors_and_gluings(Triangulation *manifold);
+// A deep copy; renumbers the source's tetrahedra and edge classes.
+void copy_triangulation(Triangulation *source, Triangulation **destination_ptr);
+void copy_shape_history(ShapeInversion *source, ShapeInversion **dest);
+
 // --- cusp_fundamental_domains (release only, built with the core) ------------
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
 

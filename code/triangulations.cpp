@@ -1,12 +1,17 @@
 // Triangulations as records: the constructors that give every record its
-// defaults, the list discipline, and the release of a whole triangulation.
+// defaults, the list discipline, the release of a whole triangulation, and
+// the whole-triangulation services: numbering, the neighbour and gluing
+// check, and the deep copy (which shares no record with its source).
 //
 // Invariant of the three lists: begin.next ... end.prev run through the
 // records in order, every record's prev and next are mutual, begin.prev and
 // end.next are empty. Constructors and builders append before the end
 // sentinel; the moves insert at the positions they specify.
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "kernel.h"
 
@@ -256,3 +261,302 @@ void insert_cusp_before(Cusp *new_cusp, Cusp *old_cusp) { insert_before(new_cusp
 void remove_tetrahedron(Tetrahedron *tet) { unlink(tet); }
 void remove_edge_class(EdgeClass *edge_class) { unlink(edge_class); }
 void remove_cusp(Cusp *cusp) { unlink(cusp); }
+
+// --- numbering, checking and copying ---------------------------------------
+
+void number_the_tetrahedra(Triangulation *manifold)
+{
+    int count = 0;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        tet->index = count++;
+}
+
+void number_the_edge_classes(Triangulation *manifold)
+{
+    int count = 0;
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        edge->index = count++;
+}
+
+int count_the_edge_classes(Triangulation *manifold)
+{
+    int count = 0;
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        count++;
+    return count;
+}
+
+void check_neighbors_and_gluings(Triangulation *manifold)
+{
+    number_the_tetrahedra(manifold);
+
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        for (int f = 0; f < 4; f++) {
+            Tetrahedron *nbr = tet->neighbor[f];
+            Permutation g = tet->gluing[f];
+            int nbr_f = evaluate_permutation(g, f);
+            char message[256];
+
+            // A missing neighbour is reported as a neighbour contradiction
+            // with tetrahedron number -1, rather than followed.
+            if (nbr == nullptr || nbr->neighbor[nbr_f] != tet) {
+                std::snprintf(message, sizeof message, "inconsistent neighbor data, tet %d face %d to tet %d face %d",
+                              tet->index, f, nbr == nullptr ? -1 : nbr->index, nbr_f);
+                uAcknowledge(message);
+                uFatalError("check_neighbors_and_gluings", "triangulations");
+            }
+            if (nbr->gluing[nbr_f] != inverse_permutation[g]) {
+                std::snprintf(message, sizeof message, "inconsistent gluing data, tet %d face %d to tet %d face %d",
+                              tet->index, f, nbr->index, nbr_f);
+                uAcknowledge(message);
+                uFatalError("check_neighbors_and_gluings", "triangulations");
+            }
+        }
+}
+
+void copy_shape_history(ShapeInversion *source, ShapeInversion **dest)
+{
+    *dest = nullptr;
+    ShapeInversion **tail = dest;
+    for (ShapeInversion *node = source; node != nullptr; node = node->next) {
+        ShapeInversion *copy = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+        copy->wide_angle = node->wide_angle;
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+}
+
+namespace {
+// The copy's counterpart of each source cusp, found by the source cusp's
+// address. Cusps are matched by list position, so two cusps that happen to
+// share an index stay two cusps in the copy.
+struct CuspCounterpart {
+    Cusp *source;
+    Cusp *copy;
+};
+
+struct CopyTables {
+    int num_tetrahedra;
+    Tetrahedron **new_tets;      // by source index
+    Tetrahedron **source_tets;   // by source index
+    int num_edge_classes;
+    EdgeClass **new_edges;       // by source index
+    EdgeClass **source_edges;    // by source index
+    int num_cusps;
+    CuspCounterpart *cusps;      // sorted by source address
+};
+
+bool source_address_less(const CuspCounterpart &a, const CuspCounterpart &b)
+{
+    return std::less<Cusp *>()(a.source, b.source);
+}
+
+// Counterparts of source records. An empty pointer stays empty; a pointer to
+// a record outside the source's lists cannot be carried into the copy.
+Tetrahedron *new_tet_of(const CopyTables &tables, Tetrahedron *source_tet)
+{
+    if (source_tet == nullptr)
+        return nullptr;
+    int k = source_tet->index;
+    if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
+        uFatalError("copy_triangulation", "triangulations");
+    return tables.new_tets[k];
+}
+
+EdgeClass *new_edge_of(const CopyTables &tables, EdgeClass *source_edge)
+{
+    if (source_edge == nullptr)
+        return nullptr;
+    int k = source_edge->index;
+    if (k < 0 || k >= tables.num_edge_classes || tables.source_edges[k] != source_edge)
+        uFatalError("copy_triangulation", "triangulations");
+    return tables.new_edges[k];
+}
+
+Cusp *find_new_cusp(const CopyTables &tables, Cusp *source_cusp)
+{
+    CuspCounterpart key = {source_cusp, nullptr};
+    CuspCounterpart *end = tables.cusps + tables.num_cusps;
+    CuspCounterpart *found = std::lower_bound(tables.cusps, end, key, source_address_less);
+    return found != end && found->source == source_cusp ? found->copy : nullptr;
+}
+
+Cusp *new_cusp_of(const CopyTables &tables, Cusp *source_cusp)
+{
+    if (source_cusp == nullptr)
+        return nullptr;
+    Cusp *copy = find_new_cusp(tables, source_cusp);
+    if (copy == nullptr)
+        uFatalError("copy_triangulation", "triangulations");
+    return copy;
+}
+
+// For the links that only some operations keep (matching and stopper
+// cusps, a cusp's base tetrahedron): the counterpart when the record is the
+// source's own, else none.
+Cusp *new_cusp_or_none(const CopyTables &tables, Cusp *source_cusp)
+{
+    return source_cusp == nullptr ? nullptr : find_new_cusp(tables, source_cusp);
+}
+
+Tetrahedron *new_tet_or_none(const CopyTables &tables, Tetrahedron *source_tet)
+{
+    if (source_tet == nullptr)
+        return nullptr;
+    int k = source_tet->index;
+    if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
+        return nullptr;
+    return tables.new_tets[k];
+}
+
+void make_lists_empty(Triangulation *manifold)
+{
+    initialize_tetrahedron(&manifold->tet_list_begin);
+    initialize_tetrahedron(&manifold->tet_list_end);
+    initialize_edge_class(&manifold->edge_list_begin);
+    initialize_edge_class(&manifold->edge_list_end);
+    initialize_cusp(&manifold->cusp_list_begin);
+    initialize_cusp(&manifold->cusp_list_end);
+    manifold->tet_list_begin.next = &manifold->tet_list_end;
+    manifold->tet_list_end.prev = &manifold->tet_list_begin;
+    manifold->edge_list_begin.next = &manifold->edge_list_end;
+    manifold->edge_list_end.prev = &manifold->edge_list_begin;
+    manifold->cusp_list_begin.next = &manifold->cusp_list_end;
+    manifold->cusp_list_end.prev = &manifold->cusp_list_begin;
+}
+
+void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron *copy)
+{
+    std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
+    for (int f = 0; f < 4; f++)
+        copy->neighbor[f] = new_tet_of(tables, source->neighbor[f]);
+    for (int v = 0; v < 4; v++)
+        copy->cusp[v] = new_cusp_of(tables, source->cusp[v]);
+    for (int e = 0; e < 6; e++)
+        copy->edge_class[e] = new_edge_of(tables, source->edge_class[e]);
+    for (int h = complete; h <= filled; h++) {
+        if (source->shape[h] != nullptr) {
+            copy->shape[h] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+            *copy->shape[h] = *source->shape[h];
+        }
+        copy_shape_history(source->shape_history[h], &copy->shape_history[h]);
+    }
+    if (source->cusp_nbhd_position != nullptr) {
+        copy->cusp_nbhd_position = static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+        *copy->cusp_nbhd_position = *source->cusp_nbhd_position;
+    }
+    copy->cross_section = nullptr;
+    copy->canonize_info = nullptr;
+    copy->extra = nullptr;
+    // The image under an isometry belongs to the search that set it.
+    copy->image = nullptr;
+    copy->prev = copy->next = nullptr;
+}
+
+void copy_edge_class(const CopyTables &tables, EdgeClass *source, EdgeClass *copy)
+{
+    std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
+    copy->incident_tet = new_tet_of(tables, source->incident_tet);
+    // Equation rows belong to the solver run that built them.
+    copy->complex_edge_equation = nullptr;
+    copy->real_edge_equation_re = nullptr;
+    copy->real_edge_equation_im = nullptr;
+    copy->prev = copy->next = nullptr;
+}
+
+void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
+{
+    std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
+    copy->complex_cusp_equation = nullptr;
+    copy->real_cusp_equation_re = nullptr;
+    copy->real_cusp_equation_im = nullptr;
+    copy->matching_cusp = new_cusp_or_none(tables, source->matching_cusp);
+    copy->stopper_cusp = new_cusp_or_none(tables, source->stopper_cusp);
+    copy->basepoint_tet = new_tet_or_none(tables, source->basepoint_tet);
+    // Releasing both triangulations must not release one domain twice; the
+    // copy has none.
+    copy->fundamental_domain = nullptr;
+    copy->num_generators = 0;
+    if (source->cone_points != nullptr && !kernel_forms->copy_shares_cone_points) {
+        copy->cone_points = static_cast<int *>(my_malloc(source->num_cone_points * sizeof(int)));
+        for (int i = 0; i < source->num_cone_points; i++)
+            copy->cone_points[i] = source->cone_points[i];
+    }
+    copy->prev = copy->next = nullptr;
+}
+}  // namespace
+
+void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
+{
+    Triangulation *destination = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    std::memcpy(static_cast<void *>(destination), source, sizeof *destination);
+    if (source->name != nullptr) {
+        destination->name = static_cast<char *>(my_malloc(std::strlen(source->name) + 1));
+        std::strcpy(destination->name, source->name);
+    }
+    make_lists_empty(destination);
+
+    number_the_tetrahedra(source);
+    number_the_edge_classes(source);
+
+    CopyTables tables;
+    tables.num_tetrahedra = 0;
+    for (Tetrahedron *tet = source->tet_list_begin.next; tet != &source->tet_list_end; tet = tet->next)
+        tables.num_tetrahedra++;
+    tables.num_edge_classes = count_the_edge_classes(source);
+    tables.num_cusps = 0;
+    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next)
+        tables.num_cusps++;
+
+    tables.source_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
+    tables.new_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
+    tables.source_edges = static_cast<EdgeClass **>(my_malloc(tables.num_edge_classes * sizeof(EdgeClass *)));
+    tables.new_edges = static_cast<EdgeClass **>(my_malloc(tables.num_edge_classes * sizeof(EdgeClass *)));
+    tables.cusps = static_cast<CuspCounterpart *>(my_malloc(tables.num_cusps * sizeof(CuspCounterpart)));
+
+    int k = 0;
+    for (Tetrahedron *tet = source->tet_list_begin.next; tet != &source->tet_list_end; tet = tet->next, k++) {
+        tables.source_tets[k] = tet;
+        tables.new_tets[k] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+    }
+    k = 0;
+    for (EdgeClass *edge = source->edge_list_begin.next; edge != &source->edge_list_end; edge = edge->next, k++) {
+        tables.source_edges[k] = edge;
+        tables.new_edges[k] = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    }
+    k = 0;
+    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next, k++) {
+        tables.cusps[k].source = cusp;
+        tables.cusps[k].copy = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    }
+    // The copies are appended in the source's list order below, so the list
+    // order is kept; the table itself is sorted only for the look-up.
+    Cusp **new_cusps_in_order = static_cast<Cusp **>(my_malloc(tables.num_cusps * sizeof(Cusp *)));
+    for (k = 0; k < tables.num_cusps; k++)
+        new_cusps_in_order[k] = tables.cusps[k].copy;
+    std::sort(tables.cusps, tables.cusps + tables.num_cusps, source_address_less);
+
+    for (k = 0; k < tables.num_tetrahedra; k++) {
+        copy_tetrahedron(tables, tables.source_tets[k], tables.new_tets[k]);
+        insert_tetrahedron_before(tables.new_tets[k], &destination->tet_list_end);
+    }
+    for (k = 0; k < tables.num_edge_classes; k++) {
+        copy_edge_class(tables, tables.source_edges[k], tables.new_edges[k]);
+        insert_edge_class_before(tables.new_edges[k], &destination->edge_list_end);
+    }
+    k = 0;
+    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next, k++) {
+        copy_cusp(tables, cusp, new_cusps_in_order[k]);
+        insert_cusp_before(new_cusps_in_order[k], &destination->cusp_list_end);
+    }
+
+    my_free(new_cusps_in_order);
+    my_free(tables.cusps);
+    my_free(tables.new_edges);
+    my_free(tables.source_edges);
+    my_free(tables.new_tets);
+    my_free(tables.source_tets);
+
+    *destination_ptr = destination;
+}

@@ -1,0 +1,422 @@
+// The deep copy of a triangulation: same combinatorics and data in the same
+// list order, no pointer into the source, each record released exactly once.
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dedup_forms.h"
+#include "kernel.h"
+#include "test_support.h"
+
+namespace {
+Triangulation *read_fixture(const char *file_name)
+{
+    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
+    if (manifold == nullptr)
+        ADD_FAILURE() << "cannot read " << file_name;
+    return manifold;
+}
+
+template <typename Record>
+int position_in(const Record *begin_next, const Record *end, const Record *record)
+{
+    int k = 0;
+    for (const Record *r = begin_next; r != end; r = r->next, k++)
+        if (r == record)
+            return k;
+    return record == nullptr ? -2 : -1;  // -2: empty pointer, -1: not in this list
+}
+
+int tet_pos(Triangulation *m, const Tetrahedron *t) { return position_in(m->tet_list_begin.next, &m->tet_list_end, t); }
+int edge_pos(Triangulation *m, const EdgeClass *e)
+{
+    return position_in(m->edge_list_begin.next, &m->edge_list_end, e);
+}
+int cusp_pos(Triangulation *m, const Cusp *c) { return position_in(m->cusp_list_begin.next, &m->cusp_list_end, c); }
+
+// Everything the copy must reproduce, written out by list position, so that a
+// source and its copy (or a copy taken before the source was freed) can be
+// compared as text.
+std::string describe(Triangulation *m)
+{
+    std::string text = std::string("name ") + (m->name ? m->name : "(none)") + "\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "n %d cusps %d %d %d sol %d %d orient %d CS %d %g\n", m->num_tetrahedra,
+                  m->num_cusps, m->num_or_cusps, m->num_nonor_cusps, m->solution_type[0], m->solution_type[1],
+                  m->orientability, m->CS_value_is_known, m->CS_value[0]);
+    text += line;
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+        text += "tet";
+        for (int f = 0; f < 4; f++) {
+            std::snprintf(line, sizeof line, " %d:%02X", tet_pos(m, t->neighbor[f]), t->gluing[f]);
+            text += line;
+        }
+        for (int v = 0; v < 4; v++)
+            text += " c" + std::to_string(cusp_pos(m, t->cusp[v]));
+        for (int e = 0; e < 6; e++)
+            text += " e" + std::to_string(edge_pos(m, t->edge_class[e])) + "/" + std::to_string(t->edge_orientation[e]);
+        std::snprintf(line, sizeof line, " angle %.17g gram %.17g t %.17g curve %d\n", t->dihedral_angle[0][2],
+                      t->Gram_matrix[1][3], t->orientation_parameter[0], t->curve[M][right_handed][0][1]);
+        text += line;
+    }
+    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+        std::snprintf(line, sizeof line, "edge %d %d %g order %d at %d/%d ip %.17g\n", e->is_singular,
+                      e->singular_index, e->singular_order, e->order, tet_pos(m, e->incident_tet),
+                      e->incident_edge_index, e->inner_product[0]);
+        text += line;
+    }
+    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+        std::snprintf(line, sizeof line, "cusp %d finite %d chi %d ochi %.17g topology %d cones", c->index,
+                      c->is_finite, c->euler_characteristic, c->orbifold_euler_characteristic, c->topology);
+        text += line;
+        if (c->cone_points != nullptr)
+            for (int i = 0; i < c->num_cone_points; i++)
+                text += " " + std::to_string(c->cone_points[i]);
+        else
+            text += " (none)";
+        text += "\n";
+    }
+    return text;
+}
+
+// Addresses of every record and attached block of a triangulation.
+std::set<const void *> addresses_of(Triangulation *m)
+{
+    std::set<const void *> a;
+    a.insert(m);
+    if (m->name)
+        a.insert(m->name);
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+        a.insert(t);
+        for (int h = 0; h < 2; h++) {
+            if (t->shape[h])
+                a.insert(t->shape[h]);
+            for (ShapeInversion *s = t->shape_history[h]; s; s = s->next)
+                a.insert(s);
+        }
+        if (t->cusp_nbhd_position)
+            a.insert(t->cusp_nbhd_position);
+    }
+    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+        a.insert(e);
+    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+        a.insert(c);
+        if (c->cone_points)
+            a.insert(c->cone_points);
+    }
+    return a;
+}
+
+// Every pointer the copy holds, sentinels' links included.
+std::set<const void *> pointers_held_by(Triangulation *m)
+{
+    std::set<const void *> p;
+    p.insert(m->name);
+    p.insert(m->tet_list_begin.next);
+    p.insert(m->tet_list_end.prev);
+    p.insert(m->edge_list_begin.next);
+    p.insert(m->edge_list_end.prev);
+    p.insert(m->cusp_list_begin.next);
+    p.insert(m->cusp_list_end.prev);
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+        for (int f = 0; f < 4; f++)
+            p.insert(t->neighbor[f]);
+        for (int v = 0; v < 4; v++)
+            p.insert(t->cusp[v]);
+        for (int e = 0; e < 6; e++)
+            p.insert(t->edge_class[e]);
+        for (int h = 0; h < 2; h++) {
+            p.insert(t->shape[h]);
+            for (ShapeInversion *s = t->shape_history[h]; s; s = s->next)
+                p.insert(s);
+        }
+        p.insert(t->cross_section);
+        p.insert(t->canonize_info);
+        p.insert(t->image);
+        p.insert(t->cusp_nbhd_position);
+        p.insert(t->extra);
+        p.insert(t->prev);
+        p.insert(t->next);
+    }
+    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+        p.insert(e->incident_tet);
+        p.insert(e->complex_edge_equation);
+        p.insert(e->real_edge_equation_re);
+        p.insert(e->real_edge_equation_im);
+        p.insert(e->prev);
+        p.insert(e->next);
+    }
+    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+        p.insert(c->complex_cusp_equation);
+        p.insert(c->real_cusp_equation_re);
+        p.insert(c->real_cusp_equation_im);
+        p.insert(c->stopper_cusp);
+        p.insert(c->matching_cusp);
+        p.insert(c->basepoint_tet);
+        p.insert(c->fundamental_domain);
+        p.insert(c->cone_points);
+        p.insert(c->prev);
+        p.insert(c->next);
+    }
+    p.erase(nullptr);
+    return p;
+}
+
+void expect_no_pointer_into(Triangulation *copy, Triangulation *source)
+{
+    std::set<const void *> source_blocks = addresses_of(source);
+    // The source's sentinels live inside the source record.
+    const char *lo = reinterpret_cast<const char *>(source);
+    const char *hi = lo + sizeof *source;
+    for (const void *p : pointers_held_by(copy)) {
+        EXPECT_EQ(source_blocks.count(p), 0u) << "copy points into the source";
+        const char *c = static_cast<const char *>(p);
+        EXPECT_FALSE(c >= lo && c < hi) << "copy points into the source's sentinels";
+    }
+}
+
+// One tetrahedron glued to itself, faces 0-1 and 2-3, with four cusps of the
+// given indices at its vertices, in list order.
+Triangulation *one_tetrahedron_with_cusps(const int cusp_index[4])
+{
+    Triangulation *m = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    initialize_triangulation(m);
+    Tetrahedron *t = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+    initialize_tetrahedron(t);
+    insert_tetrahedron_before(t, &m->tet_list_end);
+    m->num_tetrahedra = 1;
+    const Permutation swap01 = 0xE1, swap23 = 0xB4;
+    t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = t->neighbor[3] = t;
+    t->gluing[0] = t->gluing[1] = swap01;
+    t->gluing[2] = t->gluing[3] = swap23;
+    for (int v = 0; v < 4; v++) {
+        Cusp *c = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        initialize_cusp(c);
+        c->index = cusp_index[v];
+        c->is_finite = cusp_index[v] < 0 ? TRUE : FALSE;
+        c->euler_characteristic = cusp_index[v] < 0 ? 2 : 0;
+        insert_cusp_before(c, &m->cusp_list_end);
+        t->cusp[v] = c;
+    }
+    m->num_cusps = 4;
+    return m;
+}
+}  // namespace
+
+TEST(CopyTriangulation, CopyOfEachFixtureMatchesItsSource)
+{
+    for (const char *fixture : {"F1.tri", "F1L.tri", "F2L.tri"}) {
+        int start = malloc_calls();
+        Triangulation *source = read_fixture(fixture);
+        ASSERT_NE(source, nullptr);
+        int source_blocks = malloc_calls() - start;
+        Triangulation *copy = nullptr;
+        copy_triangulation(source, &copy);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(malloc_calls() - start, 2 * source_blocks) << fixture << ": the copy has as many blocks";
+        EXPECT_EQ(describe(copy), describe(source)) << fixture;
+        expect_no_pointer_into(copy, source);
+        check_neighbors_and_gluings(copy);
+        free_triangulation(source);
+        free_triangulation(copy);
+        EXPECT_EQ(malloc_calls(), start) << fixture;
+    }
+}
+
+TEST(CopyTriangulation, FreeingTheSourceLeavesTheCopyIntact)
+{
+    int start = malloc_calls();
+    Triangulation *source = read_fixture("F2L.tri");
+    ASSERT_NE(source, nullptr);
+    std::string before = describe(source);
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    free_triangulation(source);
+    // Under the sanitizer build any read of the freed source fails here.
+    EXPECT_EQ(describe(copy), before);
+    check_neighbors_and_gluings(copy);
+    free_triangulation(copy);
+    EXPECT_EQ(malloc_calls(), start);
+}
+
+TEST(CopyTriangulation, CopyKeepsCuspIndicesFiniteAndReal)
+{
+    const int indices[4] = {-2, -1, 0, 1};
+    Triangulation *source = one_tetrahedron_with_cusps(indices);
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    Tetrahedron *t = copy->tet_list_begin.next;
+    for (int v = 0; v < 4; v++) {
+        EXPECT_EQ(cusp_pos(copy, t->cusp[v]), v);
+        EXPECT_EQ(t->cusp[v]->index, indices[v]);
+        EXPECT_EQ(t->cusp[v]->is_finite, indices[v] < 0 ? TRUE : FALSE);
+    }
+    check_neighbors_and_gluings(copy);
+    free_triangulation(source);
+    free_triangulation(copy);
+}
+
+TEST(CopyTriangulation, CuspsSharingAnIndexStayDistinct)
+{
+    // Two records with index 0 and two with index 3: each vertex must get the
+    // copy of its own cusp, not of another with the same index.
+    const int indices[4] = {0, 0, 3, 3};
+    Triangulation *source = one_tetrahedron_with_cusps(indices);
+    source->tet_list_begin.next->cusp[1]->euler_characteristic = -4;
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    Tetrahedron *t = copy->tet_list_begin.next;
+    for (int v = 0; v < 4; v++)
+        EXPECT_EQ(cusp_pos(copy, t->cusp[v]), v);
+    EXPECT_EQ(t->cusp[1]->euler_characteristic, -4);
+    EXPECT_EQ(t->cusp[0]->euler_characteristic, 0);
+    EXPECT_EQ(describe(copy), describe(source));
+    free_triangulation(source);
+    free_triangulation(copy);
+}
+
+TEST(CopyTriangulation, AttachmentsAreCopiedOrLeftOut)
+{
+    int start = malloc_calls();
+    Triangulation *source = read_fixture("F1L.tri");
+    ASSERT_NE(source, nullptr);
+    Tetrahedron *t0 = source->tet_list_begin.next;
+    Tetrahedron *t1 = t0->next;
+    t0->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    t0->shape[complete]->cwl[ultimate][1].rect = {0.5, 0.75};
+    ShapeInversion *second = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+    ShapeInversion *first = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+    *second = {2, nullptr};
+    *first = {1, second};
+    t0->shape_history[filled] = first;
+    t1->cusp_nbhd_position = static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+    t1->cusp_nbhd_position->x[1][2][3] = {-1.25, 2.5};
+    t1->cross_section = static_cast<VertexCrossSections *>(my_malloc(sizeof(VertexCrossSections)));
+    t1->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+    t1->extra = my_malloc(8);
+    t1->image = t0;
+    EdgeClass *e0 = source->edge_list_begin.next;
+    double row[2] = {1.0, 2.0};
+    e0->real_edge_equation_re = row;
+    Cusp *c0 = source->cusp_list_begin.next;
+    c0->matching_cusp = c0;
+    c0->stopper_cusp = c0;
+    c0->real_cusp_equation_im = row;
+
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    Tetrahedron *n0 = copy->tet_list_begin.next;
+    Tetrahedron *n1 = n0->next;
+    ASSERT_NE(n0->shape[complete], nullptr);
+    EXPECT_NE(n0->shape[complete], t0->shape[complete]);
+    EXPECT_EQ(n0->shape[complete]->cwl[ultimate][1].rect.imag, 0.75);
+    EXPECT_EQ(n0->shape[filled], nullptr);
+    ASSERT_NE(n0->shape_history[filled], nullptr);
+    EXPECT_EQ(n0->shape_history[filled]->wide_angle, 1);
+    ASSERT_NE(n0->shape_history[filled]->next, nullptr);
+    EXPECT_EQ(n0->shape_history[filled]->next->wide_angle, 2);
+    EXPECT_EQ(n0->shape_history[filled]->next->next, nullptr);
+    EXPECT_EQ(n0->shape_history[complete], nullptr);
+    ASSERT_NE(n1->cusp_nbhd_position, nullptr);
+    EXPECT_EQ(n1->cusp_nbhd_position->x[1][2][3].imag, 2.5);
+    EXPECT_EQ(n1->cross_section, nullptr);
+    EXPECT_EQ(n1->canonize_info, nullptr);
+    EXPECT_EQ(n1->extra, nullptr);
+    EXPECT_EQ(n1->image, nullptr);
+    EXPECT_EQ(copy->edge_list_begin.next->real_edge_equation_re, nullptr);
+    Cusp *k0 = copy->cusp_list_begin.next;
+    EXPECT_EQ(k0->matching_cusp, k0);
+    EXPECT_EQ(k0->stopper_cusp, k0);
+    EXPECT_EQ(k0->real_cusp_equation_im, nullptr);
+    expect_no_pointer_into(copy, source);
+
+    e0->real_edge_equation_re = nullptr;
+    c0->real_cusp_equation_im = nullptr;
+    free_triangulation(copy);
+    free_triangulation(source);
+    EXPECT_EQ(malloc_calls(), start);
+}
+
+TEST(CopyTriangulation, NameAndEmptyCuspList)
+{
+    int start = malloc_calls();
+    const int indices[4] = {0, 1, 2, 3};
+    Triangulation *source = one_tetrahedron_with_cusps(indices);
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    EXPECT_EQ(copy->name, nullptr);
+    free_triangulation(copy);
+
+    // Without cusps: a tetrahedron whose vertices have none.
+    for (int v = 0; v < 4; v++)
+        source->tet_list_begin.next->cusp[v] = nullptr;
+    while (source->cusp_list_begin.next != &source->cusp_list_end) {
+        Cusp *c = source->cusp_list_begin.next;
+        remove_cusp(c);
+        my_free(c);
+    }
+    source->name = static_cast<char *>(my_malloc(6));
+    std::snprintf(source->name, 6, "fig 8");
+    copy_triangulation(source, &copy);
+    EXPECT_EQ(copy->cusp_list_begin.next, &copy->cusp_list_end);
+    EXPECT_EQ(copy->cusp_list_end.prev, &copy->cusp_list_begin);
+    ASSERT_NE(copy->name, nullptr);
+    EXPECT_NE(copy->name, source->name);
+    EXPECT_STREQ(copy->name, "fig 8");
+    free_triangulation(source);
+    free_triangulation(copy);
+    EXPECT_EQ(malloc_calls(), start);
+}
+
+TEST(CopyTriangulation, SourceIsRenumbered)
+{
+    Triangulation *source = read_fixture("F1.tri");
+    ASSERT_NE(source, nullptr);
+    for (Tetrahedron *t = source->tet_list_begin.next; t != &source->tet_list_end; t = t->next)
+        t->index = 40;
+    for (EdgeClass *e = source->edge_list_begin.next; e != &source->edge_list_end; e = e->next)
+        e->index = 40;
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    int k = 0;
+    for (Tetrahedron *t = source->tet_list_begin.next; t != &source->tet_list_end; t = t->next)
+        EXPECT_EQ(t->index, k++);
+    k = 0;
+    for (EdgeClass *e = source->edge_list_begin.next; e != &source->edge_list_end; e = e->next)
+        EXPECT_EQ(e->index, k++);
+    free_triangulation(source);
+    free_triangulation(copy);
+}
+
+TEST(CopyTriangulation, DedupFormSharesConePoints)
+{
+    Triangulation *source = read_fixture("F1L.tri");
+    ASSERT_NE(source, nullptr);
+    Triangulation *shared_copy = nullptr;
+    copy_triangulation(source, &shared_copy);
+    EXPECT_NE(shared_copy->cusp_list_begin.next->cone_points, source->cusp_list_begin.next->cone_points);
+
+    int before = malloc_calls();
+    Triangulation *dedup_copy = nullptr;
+    {
+        FormsScope scope(&dedup_forms);
+        copy_triangulation(source, &dedup_copy);
+    }
+    Cusp *s = source->cusp_list_begin.next;
+    Cusp *d = dedup_copy->cusp_list_begin.next;
+    ASSERT_NE(s->cone_points, nullptr);
+    EXPECT_EQ(d->cone_points, s->cone_points);
+    EXPECT_EQ(d->num_cone_points, s->num_cone_points);
+    // Only the records themselves were allocated: one triangulation, its
+    // tetrahedra, edge classes and cusps, no cone-point array.
+    EXPECT_EQ(malloc_calls() - before,
+              1 + source->num_tetrahedra + count_the_edge_classes(source) + source->num_cusps);
+    // The shared arrays are released once, with the source.
+    for (Cusp *c = dedup_copy->cusp_list_begin.next; c != &dedup_copy->cusp_list_end; c = c->next)
+        c->cone_points = nullptr;
+    free_triangulation(dedup_copy);
+    free_triangulation(shared_copy);
+    free_triangulation(source);
+}

@@ -147,3 +147,30 @@ TEST(DedupForms, ReaderLeavesCuspsWithoutConePoints)
     free_triangulation(m);
     EXPECT_EQ(malloc_calls(), before);
 }
+
+// dedup's Euler characteristics refuse an odd doubled count, which a
+// consistent triangulation never gives: the values are the shared ones.
+TEST(DedupForms, CuspEulerCharacteristicsAgreeOnConsistentTriangulations)
+{
+    for (const char *name : {"figure_eight", "sister", "A", "As3", "A_cover", "two_A"}) {
+        std::vector<int> shared, dedup;
+        for (const KernelForms *forms : {&shared_forms, &dedup_forms}) {
+            FormsScope scope(forms);
+            Triangulation *m = read_triangulation_text(fixture(name));
+            ASSERT_NE(m, nullptr) << name;
+            compute_cusp_Euler_characteristics(m);
+            std::vector<int> &values = forms == &shared_forms ? shared : dedup;
+            for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next)
+                values.push_back(c->euler_characteristic);
+            free_triangulation(m);
+        }
+        EXPECT_EQ(dedup, shared) << name;
+    }
+    // The figure-eight knot complement has one torus cusp.
+    FormsScope scope(&dedup_forms);
+    Triangulation *m = read_triangulation_text(fixture("figure_eight"));
+    compute_cusp_Euler_characteristics(m);
+    ASSERT_EQ(m->num_cusps, 1);
+    EXPECT_EQ(m->cusp_list_begin.next->euler_characteristic, 0);
+    free_triangulation(m);
+}

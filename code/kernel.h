@@ -320,6 +320,7 @@ struct KernelForms {
     Boolean free_releases_cone_points = TRUE;       // free_triangulation frees cusps' cone_points
     Boolean copy_shares_cone_points = FALSE;        // copy_triangulation shares, not duplicates, cone_points
     Boolean cusp_euler_rejects_odd_count = FALSE;   // compute_cusp_Euler_characteristics is fatal on an odd count
+    Boolean dump_prints_dihedral_angles = FALSE;    // dump_triangulation's second section: angles, not Gram data
 
     // --- dedup's build of the moves ---
     Boolean moves_carry_solver_data = TRUE;         // step 13 of the 2-3 and 3-2 moves

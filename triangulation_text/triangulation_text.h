@@ -37,4 +37,10 @@ int verifyEdgeFormat(TriangulationText *text);
 Triangulation *edgeFormatToTriangulation(TriangulationText *text);
 void freeEdgeFormat(TriangulationText *text);
 
+// --- dump_triangulation ---
+// A diagnostic print of the combinatorics and the solver's per-tetrahedron
+// data on standard output.
+void print_permutation(Permutation p);
+void dump_triangulation(Triangulation *manifold);
+
 #endif

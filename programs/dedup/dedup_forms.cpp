@@ -10,6 +10,7 @@ const KernelForms dedup_forms = {
     .free_releases_cone_points = FALSE,
     .copy_shares_cone_points = TRUE,
     .cusp_euler_rejects_odd_count = TRUE,
+    .dump_prints_dihedral_angles = TRUE,
     .moves_carry_solver_data = FALSE,
     .simplification_clears_structures = FALSE,
 };

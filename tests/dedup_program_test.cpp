@@ -111,12 +111,16 @@ TEST(DedupProgram, ItsOwnOutputComesBackUnchanged)
 TEST(DedupProgram, SameInputAndOutputListRewritesItWithoutDuplicates)
 {
     ScratchDir dir;
-    write_file(dir.file("list"), "A\nArel\nB\nA\n");
+    // Longer than any stdio buffer, so that a list truncated before it is read
+    // through would show.
+    std::string padding(40000, ' ');
+    std::string first = "A" + padding + "first\n";
+    write_file(dir.file("list"), first + "Arel" + padding + "second\nB\nA\n");
     ChildResult result = run_dedup({dir.file("list"), dir.file("list")});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "A\nB\n\n");
-    EXPECT_EQ(file_contents(dir.file("list")), "A\nB\n\n");
+    EXPECT_EQ(result.out, first + "B\n\n");
+    EXPECT_EQ(file_contents(dir.file("list")), first + "B\n\n");
 }
 
 TEST(DedupProgram, LongLinesAndLongPathsAreWholeEntries)

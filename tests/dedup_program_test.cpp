@@ -23,9 +23,15 @@ struct ScratchDir {
     ScratchDir()
     {
         char name[] = "/tmp/dedup_testXXXXXX";
-        path = mkdtemp(name);
+        if (mkdtemp(name) == nullptr)
+            std::abort();
+        path = name;
     }
-    ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~ScratchDir()
+    {
+        if (std::system(("rm -rf '" + path + "'").c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", path.c_str());
+    }
     std::string file(const std::string &name) const { return path + "/" + name; }
 };
 

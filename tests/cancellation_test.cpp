@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST_P(SingleMoves, AgreeWithTheIndependentModel)
     ASSERT_EQ(state(m), c.before);
     std::string fingerprint = gluing_fingerprint(m);
 
-    EdgeClass *edge = edge_at(m, c.position);
+    EdgeClass *edge = edge_in_list(m, c.position);
     EdgeClass *where_to_resume = nullptr;
     FuncResult result = c.operation == Operation::cancel
                             ? cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra)
@@ -72,10 +73,11 @@ TEST_P(SingleMoves, AgreeWithTheIndependentModel)
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(state(m), c.after);
     EXPECT_EQ(invariant_faults(m, base), "");
-    if (result == result_ok)
-        EXPECT_EQ(edge_position(m, where_to_resume), c.where_to_resume);
-    else
+    if (result == result_ok) {
+        EXPECT_EQ(edge_list_position(m, where_to_resume), c.where_to_resume);
+    } else {
         EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+    }
     free_triangulation(m);
 }
 

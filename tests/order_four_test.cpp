@@ -61,7 +61,7 @@ TEST_P(OrderFourMoves, AgreeWithTheIndependentModel)
     grow(m, c.moves, base);
     ASSERT_EQ(state(m), c.before);
 
-    EdgeClass *edge = edge_at(m, c.position);
+    EdgeClass *edge = edge_in_list(m, c.position);
     EdgeClass *where_to_resume = nullptr;
     FuncResult result = c.operation == Operation::four_four
                             ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
@@ -69,8 +69,9 @@ TEST_P(OrderFourMoves, AgreeWithTheIndependentModel)
     EXPECT_EQ(result, result_ok);
     EXPECT_EQ(state(m), c.after);
     EXPECT_EQ(invariant_faults(m, base), "");
-    if (c.operation == Operation::four_four)
-        EXPECT_EQ(edge_position(m, where_to_resume), c.where_to_resume);
+    if (c.operation == Operation::four_four) {
+        EXPECT_EQ(edge_list_position(m, where_to_resume), c.where_to_resume);
+    }
     free_triangulation(m);
 }
 

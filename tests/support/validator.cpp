@@ -262,7 +262,7 @@ std::string gluing_fingerprint(Triangulation *manifold)
         text += "[";
         for (int f = 0; f < 4; f++) {
             char item[16];
-            std::snprintf(item, sizeof item, "%s%d:%02X", f == 0 ? "" : ",", tet_position(manifold, tet->neighbor[f]),
+            std::snprintf(item, sizeof item, "%s%d:%02X", f == 0 ? "" : ",", tet_list_position(manifold, tet->neighbor[f]),
                           tet->gluing[f]);
             text += item;
         }
@@ -271,14 +271,14 @@ std::string gluing_fingerprint(Triangulation *manifold)
     return text;
 }
 
-int tet_position(Triangulation *manifold, const Tetrahedron *tet)
+int tet_list_position(Triangulation *manifold, const Tetrahedron *tet)
 {
     std::vector<Tetrahedron *> tets = tetrahedra_of(manifold);
     auto it = std::find(tets.begin(), tets.end(), tet);
     return it == tets.end() ? -1 : static_cast<int>(it - tets.begin());
 }
 
-int edge_position(Triangulation *manifold, const EdgeClass *edge)
+int edge_list_position(Triangulation *manifold, const EdgeClass *edge)
 {
     if (edge == &manifold->edge_list_begin)
         return -1;
@@ -287,7 +287,7 @@ int edge_position(Triangulation *manifold, const EdgeClass *edge)
     return it == edges.end() ? -2 : static_cast<int>(it - edges.begin());
 }
 
-EdgeClass *edge_at(Triangulation *manifold, int position)
+EdgeClass *edge_in_list(Triangulation *manifold, int position)
 {
     std::vector<EdgeClass *> edges = edges_of(manifold);
     return position >= 0 && position < static_cast<int>(edges.size()) ? edges[position] : nullptr;

@@ -40,9 +40,9 @@ std::string edge_list_summary(Triangulation *manifold);
 std::string gluing_fingerprint(Triangulation *manifold);
 
 // The list position of a record, -1 when it is not in the list.
-int tet_position(Triangulation *manifold, const Tetrahedron *tet);
-int edge_position(Triangulation *manifold, const EdgeClass *edge);
-EdgeClass *edge_at(Triangulation *manifold, int position);
+int tet_list_position(Triangulation *manifold, const Tetrahedron *tet);
+int edge_list_position(Triangulation *manifold, const EdgeClass *edge);
+EdgeClass *edge_in_list(Triangulation *manifold, int position);
 
 // How many rand() draws body makes, counted by replaying the sequence:
 // rand is reset with srand(1) before body and the value it would draw next is

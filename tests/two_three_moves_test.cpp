@@ -1,0 +1,467 @@
+// The 2-3 and 3-2 moves: every move on the fixtures keeps the invariants,
+// the new records stand where the contract puts them, a 2-3 move undone by a
+// 3-2 move gives the same combinatorics back, the peripheral-curve counts
+// follow the sheet and flow rules, and refusals change nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dedup_forms.h"
+#include "hand_built.h"
+#include "test_support.h"
+#include "validator.h"
+
+namespace {
+
+Triangulation *read_fixture(const char *name)
+{
+    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(name)));
+    if (manifold == nullptr)
+        ADD_FAILURE() << "cannot read " << name;
+    return manifold;
+}
+
+std::vector<Tetrahedron *> tet_list(Triangulation *m)
+{
+    std::vector<Tetrahedron *> tets;
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+        tets.push_back(t);
+    return tets;
+}
+
+std::vector<EdgeClass *> edge_list(Triangulation *m)
+{
+    std::vector<EdgeClass *> edges;
+    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+        edges.push_back(e);
+    return edges;
+}
+
+// Adds a loop of curve c on sheet 0 round one end of an edge class: in every
+// tetrahedron edge of the class it leaves the corner triangle at that end
+// through one face of the edge and enters through the other. Such counts are
+// consistent across every face, so the moves must keep them consistent.
+void add_loop_round_edge_end(EdgeClass *edge, int end, int c, int sign)
+{
+    Tetrahedron *tet = edge->incident_tet;
+    int e = edge->incident_edge_index;
+    int v = end == 0 ? one_vertex_at_edge[e] : other_vertex_at_edge[e];
+    int a = one_face_at_edge[e], b = other_face_at_edge[e];
+    for (int step = 0; step < edge->order; step++) {
+        tet->curve[c][0][v][a] += sign;
+        tet->curve[c][0][v][b] -= sign;
+        Permutation g = tet->gluing[a];
+        tet = tet->neighbor[a];
+        int a1 = evaluate_permutation(g, b), b1 = evaluate_permutation(g, a);
+        a = a1;
+        b = b1;
+        v = evaluate_permutation(g, v);
+    }
+}
+
+const char *const fixtures[] = {"F1.tri", "F1L.tri", "F2L.tri", "g7.tri"};
+
+// Every 2-3 move on every fixture, from every tetrahedron and face.
+TEST(TwoToThree, EveryMoveOnTheFixturesKeepsTheInvariantsAndTheListOrder)
+{
+    for (const char *name : fixtures) {
+        Triangulation *probe = read_fixture(name);
+        int n = probe->num_tetrahedra;
+        free_triangulation(probe);
+        for (int k = 0; k < n; k++)
+            for (int f = 0; f < 4; f++) {
+                SCOPED_TRACE(std::string(name) + " tet " + std::to_string(k) + " face " + std::to_string(f));
+                int allocations = malloc_calls();
+                Triangulation *m = read_fixture(name);
+                TriangulationBaseline base = take_baseline(m);
+                std::vector<Tetrahedron *> tets = tet_list(m);
+                std::vector<EdgeClass *> edges = edge_list(m);
+                Tetrahedron *tet0 = tets[k];
+                Tetrahedron *tet1 = tet0->neighbor[f];
+                EdgeClass *class0 = tet0->edge_class[0];
+                std::string fingerprint = gluing_fingerprint(m);
+                std::string summary = edge_list_summary(m);
+
+                FuncResult result = two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                if (tet1 == tet0) {
+                    EXPECT_EQ(result, result_failed);
+                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                    EXPECT_EQ(edge_list_summary(m), summary);
+                    EXPECT_EQ(m->num_tetrahedra, n);
+                } else {
+                    ASSERT_EQ(result, result_ok);
+                    EXPECT_EQ(m->num_tetrahedra, n + 1);
+                    // Three new tetrahedra where tet0 stood; tet1 gone.
+                    std::vector<Tetrahedron *> after = tet_list(m);
+                    std::vector<Tetrahedron *> expected_rest;
+                    for (Tetrahedron *t : tets)
+                        if (t != tet0 && t != tet1)
+                            expected_rest.push_back(t);
+                    int at = std::find(tets.begin(), tets.end(), tet0) - tets.begin();
+                    at -= std::count(tets.begin(), tets.begin() + at, tet1);
+                    std::vector<Tetrahedron *> new_tets(after.begin() + at, after.begin() + at + 3);
+                    std::vector<Tetrahedron *> rest = after;
+                    rest.erase(rest.begin() + at, rest.begin() + at + 3);
+                    EXPECT_EQ(rest, expected_rest);
+                    for (Tetrahedron *t : new_tets)
+                        EXPECT_EQ(std::count(tets.begin(), tets.end(), t), 0);
+                    // The new class of order 3 just before tet0's old edge 0
+                    // class, last held at the third new tetrahedron's edge 5.
+                    std::vector<EdgeClass *> edges_after = edge_list(m);
+                    ASSERT_EQ(edges_after.size(), edges.size() + 1);
+                    auto old_at = std::find(edges_after.begin(), edges_after.end(), class0);
+                    ASSERT_NE(old_at, edges_after.begin());
+                    EdgeClass *new_class = *(old_at - 1);
+                    EXPECT_EQ(std::count(edges.begin(), edges.end(), new_class), 0);
+                    edges_after.erase(old_at - 1);
+                    EXPECT_EQ(edges_after, edges);
+                    EXPECT_EQ(new_class->order, 3);
+                    EXPECT_FALSE(new_class->is_singular);
+                    EXPECT_EQ(new_class->singular_index, -1);
+                    EXPECT_EQ(new_class->singular_order, 1.0);
+                    EXPECT_EQ(new_class->incident_tet, new_tets[2]);
+                    EXPECT_EQ(new_class->incident_edge_index, 5);
+                    for (Tetrahedron *t : new_tets) {
+                        EXPECT_EQ(t->edge_class[5], new_class);
+                        EXPECT_EQ(t->neighbor[2], new_tets[(std::find(new_tets.begin(), new_tets.end(), t) -
+                                                            new_tets.begin() + 1) % 3]);
+                        EXPECT_EQ(t->gluing[2], 0xB4);
+                        EXPECT_EQ(t->gluing[3], 0xB4);
+                    }
+                }
+                free_triangulation(m);
+                EXPECT_EQ(malloc_calls(), allocations);
+            }
+    }
+}
+
+// 2-3 then 3-2 on the new class: the same triangulation up to relabelling.
+TEST(TwoToThree, UndoneByThreeToTwoOnItsNewClass)
+{
+    for (const char *name : {"F1.tri", "F1L.tri", "g7.tri"}) {
+        Triangulation *probe = read_fixture(name);
+        int n = probe->num_tetrahedra;
+        free_triangulation(probe);
+        for (int k = 0; k < n; k++)
+            for (int f = 0; f < 4; f++) {
+                SCOPED_TRACE(std::string(name) + " tet " + std::to_string(k) + " face " + std::to_string(f));
+                Triangulation *m = read_fixture(name);
+                Triangulation *original = read_fixture(name);
+                TriangulationBaseline base = take_baseline(m);
+                Tetrahedron *tet0 = get_tet(m, k);
+                EdgeClass *class0 = tet0->edge_class[0];
+                ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
+                EdgeClass *new_class = class0->prev;
+                EdgeClass *before_new = new_class->prev;
+                Tetrahedron *incident = new_class->incident_tet;
+                int incident_at = tet_list_position(m, incident);
+                std::vector<Tetrahedron *> tets = tet_list(m);
+
+                EdgeClass *where_to_resume = nullptr;
+                ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                EXPECT_EQ(m->num_tetrahedra, n);
+                EXPECT_EQ(where_to_resume, before_new);
+                if (before_new == &m->edge_list_begin) {
+                    EXPECT_EQ(edge_list_position(m, where_to_resume), -1);
+                }
+                EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
+                EXPECT_TRUE(same_triangulation(original, m));
+                // The two new tetrahedra stand where the class's incident
+                // tetrahedron stood, the other two old ones are gone.
+                std::vector<Tetrahedron *> after = tet_list(m);
+                int removed_before = 0;
+                for (int p = 0; p < incident_at; p++)
+                    if (std::count(after.begin(), after.end(), tets[p]) == 0)
+                        removed_before++;
+                int at = incident_at - removed_before;
+                EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at]), 0);
+                EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at + 1]), 0);
+                EXPECT_EQ(after[at]->neighbor[2], after[at + 1]);
+                EXPECT_EQ(after[at + 1]->neighbor[3], after[at]);
+                free_triangulation(m);
+                free_triangulation(original);
+            }
+    }
+}
+
+// The first class in the list removed: where_to_resume is the begin sentinel.
+TEST(ThreeToTwo, ResumesFromTheBeginSentinelWhenTheFirstClassGoes)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    ASSERT_EQ(two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, FALSE), result_ok);
+    EdgeClass *first = m->edge_list_begin.next;
+    ASSERT_EQ(first->order, 3);
+    EdgeClass *where_to_resume = nullptr;
+    ASSERT_EQ(three_to_two(first, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+    EXPECT_EQ(where_to_resume, &m->edge_list_begin);
+    free_triangulation(m);
+}
+
+TEST(TwoToThree, CarriesConsistentCurveCounts)
+{
+    for (const char *name : {"F1.tri", "g7.tri"}) {
+        Triangulation *probe = read_fixture(name);
+        int n = probe->num_tetrahedra;
+        free_triangulation(probe);
+        for (int k = 0; k < n; k++)
+            for (int f = 0; f < 4; f++) {
+                SCOPED_TRACE(std::string(name) + " tet " + std::to_string(k) + " face " + std::to_string(f));
+                Triangulation *m = read_fixture(name);
+                int sign = 1;
+                for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next, sign = -sign) {
+                    add_loop_round_edge_end(e, 0, M, sign);
+                    add_loop_round_edge_end(e, 1, L, 2 * sign);
+                }
+                TriangulationBaseline base = take_baseline(m);
+                ASSERT_EQ(invariant_faults(m, base), "");
+                Tetrahedron *tet0 = get_tet(m, k);
+                EdgeClass *class0 = tet0->edge_class[0];
+                ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                EdgeClass *where_to_resume;
+                ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                free_triangulation(m);
+            }
+    }
+}
+
+// Outer counts 3, -1, -2 at the apex of the three new tetrahedra.
+TEST(TwoToThree, FlowRuleOnTheInnerSidesAtAnApex)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    Tetrahedron *tet0 = get_tet(m, 0);
+    // The move's labelling for face 0: v[0] = (1, 3, 2, 0).
+    const int v0[4] = {1, 3, 2, 0};
+    Tetrahedron *tet1 = tet0->neighbor[0];
+    Permutation g = tet0->gluing[0];
+    ASSERT_EQ(parity[g], 1);
+    const int outer[3] = {3, -1, -2};
+    for (int i = 0; i < 3; i++)
+        for (int h = 0; h < 2; h++)
+            tet1->curve[M][h][evaluate_permutation(g, v0[3])][evaluate_permutation(g, v0[i])] = outer[i];
+    ASSERT_EQ(two_to_three(tet0, 0, &m->num_tetrahedra, FALSE), result_ok);
+    const int expected[3][2] = {{-1, -2}, {0, 1}, {2, 0}};
+    for (int i = 0; i < 3; i++) {
+        Tetrahedron *t = get_tet(m, i);
+        for (int h = 0; h < 2; h++) {
+            EXPECT_EQ(t->curve[M][h][0][1], outer[i]);
+            EXPECT_EQ(t->curve[M][h][0][2], expected[i][0]) << "new tet " << i;
+            EXPECT_EQ(t->curve[M][h][0][3], expected[i][1]) << "new tet " << i;
+            EXPECT_EQ(t->curve[M][h][0][1] + t->curve[M][h][0][2] + t->curve[M][h][0][3], 0);
+        }
+    }
+    free_triangulation(m);
+}
+
+// A refusal must leave every record as it was.
+void expect_unchanged(Triangulation *m, const std::string &fingerprint, const std::string &summary, int n)
+{
+    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+    EXPECT_EQ(edge_list_summary(m), summary);
+    EXPECT_EQ(m->num_tetrahedra, n);
+}
+
+// A face glued to itself (by a transposition of two of its vertices) among
+// the pair's outer faces: the regluing would leave a new tetrahedron pointing
+// at a released one, so the move is refused.
+TEST(TwoToThree, RefusesAnOuterFaceGluedToItself)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    Tetrahedron *tet0 = get_tet(m, 0);
+    Tetrahedron *saved_nbr = tet0->neighbor[1];
+    Permutation saved_gluing = tet0->gluing[1];
+    tet0->neighbor[1] = tet0;
+    tet0->gluing[1] = permutation_of("2103");
+    std::string fingerprint = gluing_fingerprint(m);
+    std::string summary = edge_list_summary(m);
+    int allocations = malloc_calls();
+    EXPECT_EQ(two_to_three(tet0, 0, &m->num_tetrahedra, FALSE), result_failed);
+    EXPECT_EQ(malloc_calls(), allocations);
+    expect_unchanged(m, fingerprint, summary, 2);
+    tet0->neighbor[1] = saved_nbr;
+    tet0->gluing[1] = saved_gluing;
+    free_triangulation(m);
+}
+
+TEST(ThreeToTwo, RefusesAnOuterFaceGluedToItself)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    ASSERT_EQ(two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, FALSE), result_ok);
+    EdgeClass *edge = m->edge_list_begin.next;
+    ASSERT_EQ(edge->order, 3);
+    Tetrahedron *tet = edge->incident_tet;
+    FaceIndex outer = one_vertex_at_edge[edge->incident_edge_index];
+    Tetrahedron *saved_nbr = tet->neighbor[outer];
+    Permutation saved_gluing = tet->gluing[outer];
+    // Swap the two other vertices of the face, fixing the face itself.
+    int others[3], n_others = 0;
+    for (int x = 0; x < 4; x++)
+        if (x != outer)
+            others[n_others++] = x;
+    int image[4] = {0, 1, 2, 3};
+    std::swap(image[others[0]], image[others[1]]);
+    char digits[5] = {char('0' + image[0]), char('0' + image[1]), char('0' + image[2]), char('0' + image[3]), 0};
+    tet->neighbor[outer] = tet;
+    tet->gluing[outer] = permutation_of(digits);
+    std::string fingerprint = gluing_fingerprint(m);
+    std::string summary = edge_list_summary(m);
+    EdgeClass *where_to_resume = nullptr;
+    EXPECT_EQ(three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE), result_failed);
+    expect_unchanged(m, fingerprint, summary, 3);
+    EXPECT_EQ(where_to_resume, nullptr);
+    tet->neighbor[outer] = saved_nbr;
+    tet->gluing[outer] = saved_gluing;
+    free_triangulation(m);
+}
+
+TEST(ThreeToTwo, RefusesASingularClassEvenInThreeDistinctTetrahedra)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    ASSERT_EQ(two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, FALSE), result_ok);
+    EdgeClass *edge = m->edge_list_begin.next;
+    ASSERT_EQ(edge->order, 3);
+    edge->is_singular = TRUE;
+    edge->singular_index = 0;
+    edge->singular_order = 2.0;
+    std::string fingerprint = gluing_fingerprint(m);
+    std::string summary = edge_list_summary(m);
+    EdgeClass *where_to_resume = nullptr;
+    EXPECT_EQ(three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE), result_failed);
+    expect_unchanged(m, fingerprint, summary, 3);
+    free_triangulation(m);
+}
+
+// One tetrahedron, faces 0-1 and 2-3 paired: two classes of order 3, each
+// going three times round the same tetrahedron.
+TEST(ThreeToTwo, RefusesRepeatedTetrahedra)
+{
+    Triangulation *m = new_unglued_triangulation(1);
+    Tetrahedron *tet = tet_at(m, 0);
+    glue_face(tet, 0, tet, permutation_of("1302"));
+    glue_face(tet, 2, tet, permutation_of("1230"));
+    create_edge_classes(m);
+    orient_edge_classes(m);
+    create_cusps(m);
+    count_cusps(m);
+    ASSERT_EQ(edge_list_summary(m), "3 3");
+    TriangulationBaseline base = take_baseline(m);
+    std::string fingerprint = gluing_fingerprint(m);
+    for (EdgeClass *edge = m->edge_list_begin.next; edge != &m->edge_list_end; edge = edge->next) {
+        EdgeClass *where_to_resume = nullptr;
+        EXPECT_EQ(three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE), result_failed);
+    }
+    expect_unchanged(m, fingerprint, "3 3", 1);
+    EXPECT_EQ(invariant_faults(m, base), "");
+    free_triangulation(m);
+}
+
+TEST(ThreeToTwo, ClassOfAnotherOrderIsFatal)
+{
+    ChildResult child = run_in_child([] {
+        Triangulation *m = read_triangulation_text(file_contents(test_data_path("F1.tri")));
+        EdgeClass *where_to_resume;
+        three_to_two(m->edge_list_begin.next, &where_to_resume, &m->num_tetrahedra, FALSE);
+    });
+    EXPECT_EQ(child.exit_status, 1);
+    EXPECT_EQ(child.err, "A fatal error has occurred in the function 1three_to_two() in the file simplify_triangulation.\n");
+}
+
+TEST(ThreeToTwo, CanonizationRecordIsFatal)
+{
+    ChildResult child = run_in_child([] {
+        Triangulation *m = read_triangulation_text(file_contents(test_data_path("F1.tri")));
+        two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, FALSE);
+        EdgeClass *edge = m->edge_list_begin.next;
+        edge->incident_tet->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+        EdgeClass *where_to_resume;
+        three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE);
+    });
+    EXPECT_EQ(child.exit_status, 1);
+    EXPECT_EQ(child.err, "A fatal error has occurred in the function three_to_two() in the file simplify_triangulation.\n");
+}
+
+// Canonization records: outer faces keep the statuses of the faces they
+// replace, inner faces are inside the coned cell.
+TEST(TwoToThree, HandsOnCanonizationRecords)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    Tetrahedron *tet[2] = {get_tet(m, 0), get_tet(m, 1)};
+    const FaceStatus status[2][4] = {{opaque_face, transparent_face, opaque_face, transparent_face},
+                                     {transparent_face, opaque_face, opaque_face, transparent_face}};
+    for (int k = 0; k < 2; k++) {
+        tet[k]->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+        tet[k]->canonize_info->part_of_coned_cell = FALSE;
+        for (int f = 0; f < 4; f++)
+            tet[k]->canonize_info->face_status[f] = status[k][f];
+    }
+    ASSERT_EQ(tet[0]->neighbor[0], tet[1]);
+    Permutation g = tet[0]->gluing[0];
+    const int v0[4] = {1, 3, 2, 0};  // the move's labelling of tet0 for face 0
+    int allocations = malloc_calls();
+    ASSERT_EQ(two_to_three(tet[0], 0, &m->num_tetrahedra, FALSE), result_ok);
+    // Three tetrahedra with records and one class made, two with records freed.
+    EXPECT_EQ(malloc_calls(), allocations + 3);
+    for (int i = 0; i < 3; i++) {
+        CanonizeInfo *info = get_tet(m, i)->canonize_info;
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(info->part_of_coned_cell);
+        EXPECT_EQ(info->face_status[0], status[0][v0[i]]);
+        EXPECT_EQ(info->face_status[1], status[1][evaluate_permutation(g, v0[i])]);
+        EXPECT_EQ(info->face_status[2], inside_coned_cell);
+        EXPECT_EQ(info->face_status[3], inside_coned_cell);
+    }
+    free_triangulation(m);
+}
+
+// keep_shapes: the new class's inner product from the Gram data of the pair,
+// slot 0 only, and the new tetrahedra's Gram data rebuilt. Every vertex has
+// inner product 0.5 and every edge -1, so the Gram matrix is 1.5 I - J with
+// determinant -8.4375, diagonal cofactors -3.375 and off-diagonal ones 2.25;
+// the new inner product is (8.4375 + 3 x 2.25) / -3.375 = -4.5.
+TEST(TwoToThree, KeepShapesComputesTheNewInnerProduct)
+{
+    for (const KernelForms *forms : {&shared_forms, &dedup_forms}) {
+        FormsScope scope(forms);
+        Triangulation *m = read_fixture("F1.tri");
+        for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+            update_tet_angles(t);
+        EXPECT_NEAR(get_tet(m, 0)->orientation_parameter[0], std::sqrt(8.4375), 1e-12);
+        EdgeClass *class0 = get_tet(m, 0)->edge_class[0];
+        ASSERT_EQ(two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, TRUE), result_ok);
+        EdgeClass *new_class = class0->prev;
+        if (forms == &shared_forms) {
+            EXPECT_NEAR(new_class->inner_product[0], -4.5, 1e-12);
+            EXPECT_DOUBLE_EQ(get_tet(m, 0)->Gram_matrix[0][1], new_class->inner_product[0]);
+        } else {
+            EXPECT_EQ(new_class->inner_product[0], -1.0);
+            EXPECT_EQ(get_tet(m, 0)->orientation_parameter[0], 100.0);
+        }
+        EXPECT_EQ(new_class->inner_product[1], -1.0);
+        free_triangulation(m);
+    }
+}
+
+// In dedup's forms the moves give the same combinatorics as the shared ones.
+TEST(TwoToThree, DedupFormsGiveTheSameCombinatorics)
+{
+    Triangulation *shared = read_fixture("g7.tri");
+    Triangulation *dedup = read_fixture("g7.tri");
+    const std::pair<int, int> moves[] = {{3, 1}, {6, 0}, {3, 0}, {0, 2}};
+    for (auto [k, f] : moves) {
+        ASSERT_EQ(two_to_three(get_tet(shared, k), f, &shared->num_tetrahedra, FALSE), result_ok);
+        FormsScope scope(&dedup_forms);
+        ASSERT_EQ(two_to_three(get_tet(dedup, k), f, &dedup->num_tetrahedra, TRUE), result_ok);
+    }
+    EXPECT_EQ(gluing_fingerprint(dedup), gluing_fingerprint(shared));
+    EXPECT_EQ(edge_list_summary(dedup), edge_list_summary(shared));
+    free_triangulation(shared);
+    free_triangulation(dedup);
+}
+
+}  // namespace

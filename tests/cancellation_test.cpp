@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
 
@@ -88,5 +90,240 @@ INSTANTIATE_TEST_SUITE_P(G7, SingleMoves, testing::ValuesIn(single_moves),
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+
+// The classes a cancellation of `edge` merges: the opposite edge in the
+// incident tetrahedron (which survives) and in its neighbour (absorbed).
+struct Pillow {
+    Tetrahedron *tet[2];
+    EdgeClass *kept, *absorbed;
+};
+
+Pillow pillow_of(EdgeClass *edge)
+{
+    Pillow p;
+    EdgeIndex e = edge->incident_edge_index;
+    int v0 = one_vertex_at_edge[e], v1 = other_vertex_at_edge[e];
+    int v2 = remaining_face[v1][v0], v3 = remaining_face[v0][v1];
+    p.tet[0] = edge->incident_tet;
+    p.tet[1] = p.tet[0]->neighbor[v2];
+    Permutation g = p.tet[0]->gluing[v2];
+    p.kept = p.tet[0]->edge_class[edge_between_vertices[v2][v3]];
+    p.absorbed = p.tet[1]->edge_class[edge_between_vertices[evaluate_permutation(g, v2)][evaluate_permutation(g, v3)]];
+    return p;
+}
+
+// Every order-2 class of many grown triangulations, each cancelled on a fresh
+// copy: the merged class has as many edges as the two classes had outside
+// the pair, carries the singular data of whichever was singular, and
+// where_to_resume is the class before the removed one (before the absorbed
+// one when that came first).
+TEST(CancelTetrahedra, EveryPillowOfGrownTriangulations)
+{
+    int cancelled = 0, singular_merges = 0, both_singular = 0, resume_behind_absorbed = 0, shared_sides = 0;
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        for (int position = 0;; position++) {
+            Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
+            TriangulationBaseline base = take_baseline(m);
+            grow_by_two_to_three(m, 2 + seed % 5, seed);
+            EdgeClass *edge = edge_in_list(m, position);
+            if (edge == nullptr) {
+                free_triangulation(m);
+                break;
+            }
+            if (edge->order != 2 || edge->is_singular) {
+                free_triangulation(m);
+                continue;
+            }
+            SCOPED_TRACE("seed " + std::to_string(seed) + " class " + std::to_string(position));
+            Pillow p = pillow_of(edge);
+            int n = m->num_tetrahedra;
+            std::string fingerprint = gluing_fingerprint(m);
+            std::string summary = edge_list_summary(m);
+            int in_pair = 0;
+            for (Tetrahedron *t : p.tet)
+                for (int e = 0; e < 6; e++)
+                    if (t->edge_class[e] == p.kept || t->edge_class[e] == p.absorbed)
+                        in_pair++;
+            int expected_order = p.kept->order + (p.kept == p.absorbed ? 0 : p.absorbed->order) - in_pair;
+            EdgeClass *singular_source = p.absorbed->is_singular ? p.absorbed : p.kept;
+            int expected_index = singular_source->singular_index;
+            double expected_cone = singular_source->singular_order;
+            EdgeClass *expected_resume = edge->prev == p.absorbed ? p.absorbed->prev : edge->prev;
+            Boolean absorbed_is_side = FALSE;
+            for (int e = 0; e < 6; e++)
+                if (p.tet[0]->edge_class[e] == p.absorbed && e != edge->incident_edge_index)
+                    absorbed_is_side = TRUE;
+
+            bool opposite_both_singular = p.kept->is_singular && p.absorbed->is_singular && p.kept != p.absorbed;
+            bool absorbed_singular = p.absorbed->is_singular;
+
+            EdgeClass *where_to_resume = nullptr;
+            FuncResult result = cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra);
+            EXPECT_EQ(invariant_faults(m, base), "");
+            if (opposite_both_singular) {
+                both_singular++;
+                EXPECT_EQ(result, result_failed);
+            }
+            if (result == result_ok) {
+                cancelled++;
+                EXPECT_EQ(m->num_tetrahedra, n - 2);
+                EXPECT_EQ(p.kept->order, expected_order);
+                EXPECT_EQ(p.kept->singular_index, expected_index);
+                EXPECT_EQ(p.kept->singular_order, expected_cone);
+                EXPECT_EQ(where_to_resume, expected_resume);
+                if (absorbed_singular)
+                    singular_merges++;
+                if (expected_resume != edge->prev)
+                    resume_behind_absorbed++;
+                if (absorbed_is_side)
+                    shared_sides++;
+            } else {
+                EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                EXPECT_EQ(edge_list_summary(m), summary);
+            }
+            free_triangulation(m);
+        }
+    }
+    // The cases worth seeing all occurred.
+    EXPECT_GT(cancelled, 20);
+    EXPECT_GT(singular_merges, 0);
+    std::printf("cancelled %d, singular merges %d, both singular %d, resume behind absorbed %d, shared sides %d\n",
+                cancelled, singular_merges, both_singular, resume_behind_absorbed, shared_sides);
+}
+
+// Both opposite classes singular: two singular edges never merge.
+TEST(CancelTetrahedra, RefusesToMergeTwoSingularClasses)
+{
+    Triangulation *m = read_fixture("g7.tri");
+    ASSERT_EQ(two_to_three(get_tet(m, 2), 2, &m->num_tetrahedra, FALSE), result_ok);
+    EdgeClass *edge = edge_in_list(m, 4);
+    ASSERT_EQ(edge->order, 2);
+    Pillow p = pillow_of(edge);
+    ASSERT_NE(p.kept, p.absorbed);
+    EdgeClass *plain = p.kept->is_singular ? p.absorbed : p.kept;
+    ASSERT_FALSE(plain->is_singular);
+    plain->is_singular = TRUE;
+    plain->singular_index = 2;
+    plain->singular_order = 5.0;
+    std::string fingerprint = gluing_fingerprint(m);
+    std::string summary = edge_list_summary(m);
+    EdgeClass *where_to_resume = nullptr;
+    EXPECT_EQ(cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra), result_failed);
+    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+    EXPECT_EQ(edge_list_summary(m), summary);
+    free_triangulation(m);
+}
+
+// A pillow that is the whole triangulation: two tetrahedra glued along the
+// faces at edge 5, each with its faces 0 and 1 glued to each other.
+TEST(CancelTetrahedra, RefusesAPillowWhoseOuterFacesAreGluedWithinThePair)
+{
+    Triangulation *m = new_unglued_triangulation(2);
+    Tetrahedron *t0 = tet_at(m, 0), *t1 = tet_at(m, 1);
+    glue_face(t0, 2, t1, permutation_of("1023"));
+    glue_face(t0, 3, t1, permutation_of("1023"));
+    glue_face(t0, 0, t0, permutation_of("1302"));
+    glue_face(t1, 0, t1, permutation_of("1302"));
+    create_edge_classes(m);
+    orient_edge_classes(m);
+    create_cusps(m);
+    count_cusps(m);
+    TriangulationBaseline base = take_baseline(m);
+    ASSERT_EQ(invariant_faults(m, base), "");
+    EdgeClass *edge = t0->edge_class[5];
+    ASSERT_EQ(edge->order, 2);
+    ASSERT_NE(t0->edge_class[0], t1->edge_class[0]);
+    std::string fingerprint = gluing_fingerprint(m);
+    std::string summary = edge_list_summary(m);
+    EdgeClass *where_to_resume = nullptr;
+    EXPECT_EQ(cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra), result_failed);
+    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+    EXPECT_EQ(edge_list_summary(m), summary);
+    EXPECT_EQ(m->num_tetrahedra, 2);
+    free_triangulation(m);
+}
+
+// An outer face of the pillow glued to itself: cancelling would glue a
+// surviving tetrahedron to a released one, so it is refused.
+TEST(CancelTetrahedra, RefusesAnOuterFaceGluedToItself)
+{
+    Triangulation *m = read_fixture("g7.tri");
+    ASSERT_EQ(two_to_three(get_tet(m, 2), 2, &m->num_tetrahedra, FALSE), result_ok);
+    EdgeClass *edge = edge_in_list(m, 4);
+    ASSERT_EQ(edge->order, 2);
+    Tetrahedron *tet = edge->incident_tet;
+    FaceIndex outer = one_vertex_at_edge[edge->incident_edge_index];
+    Tetrahedron *saved_nbr = tet->neighbor[outer];
+    Permutation saved_gluing = tet->gluing[outer];
+    int image[4] = {0, 1, 2, 3};
+    int others[3], count = 0;
+    for (int x = 0; x < 4; x++)
+        if (x != outer)
+            others[count++] = x;
+    std::swap(image[others[0]], image[others[1]]);
+    tet->neighbor[outer] = tet;
+    tet->gluing[outer] = static_cast<Permutation>(image[0] | image[1] << 2 | image[2] << 4 | image[3] << 6);
+    std::string fingerprint = gluing_fingerprint(m);
+    std::string summary = edge_list_summary(m);
+    EdgeClass *where_to_resume = nullptr;
+    EXPECT_EQ(cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra), result_failed);
+    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+    EXPECT_EQ(edge_list_summary(m), summary);
+    tet->neighbor[outer] = saved_nbr;
+    tet->gluing[outer] = saved_gluing;
+    free_triangulation(m);
+}
+
+// Every order-1 class of grown triangulations: removed with one tetrahedron
+// less, or refused without change.
+TEST(RemoveEdgeOfOrderOne, EveryOrderOneClassOfGrownTriangulations)
+{
+    int removed = 0, refused = 0;
+    for (unsigned seed = 1; seed <= 80; seed++)
+        for (int position = 0;; position++) {
+            Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1.tri");
+            TriangulationBaseline base = take_baseline(m);
+            grow_by_two_to_three(m, 3 + seed % 4, seed);
+            EdgeClass *edge = edge_in_list(m, position);
+            if (edge == nullptr) {
+                free_triangulation(m);
+                break;
+            }
+            if (edge->order != 1) {
+                free_triangulation(m);
+                continue;
+            }
+            SCOPED_TRACE("seed " + std::to_string(seed) + " class " + std::to_string(position));
+            int n = m->num_tetrahedra;
+            std::string fingerprint = gluing_fingerprint(m);
+            EdgeClass *where_to_resume = nullptr;
+            FuncResult result = remove_edge_of_order_one(edge, &where_to_resume, &m->num_tetrahedra);
+            EXPECT_EQ(invariant_faults(m, base), "");
+            if (result == result_ok) {
+                removed++;
+                EXPECT_EQ(m->num_tetrahedra, n - 1);
+                EXPECT_GE(edge_list_position(m, where_to_resume), -1);
+            } else {
+                refused++;
+                EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+            }
+            free_triangulation(m);
+        }
+    EXPECT_GT(removed, 0);
+    std::printf("removed %d, refused %d\n", removed, refused);
+}
+
+TEST(CancelTetrahedra, ClassOfAnotherOrderIsFatal)
+{
+    ChildResult child = run_in_child([] {
+        Triangulation *m = read_triangulation_text(file_contents(test_data_path("F1.tri")));
+        EdgeClass *where_to_resume;
+        cancel_tetrahedra(m->edge_list_begin.next, &where_to_resume, &m->num_tetrahedra);
+    });
+    EXPECT_EQ(child.exit_status, 1);
+    EXPECT_EQ(child.err,
+              "A fatal error has occurred in the function cancel_tetrahedra() in the file simplify_triangulation.\n");
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -310,4 +311,20 @@ int count_rand_draws(const std::function<void()> &body, int limit)
         if (std::rand() == next)
             return k;
     return -1;
+}
+
+int grow_by_two_to_three(Triangulation *manifold, int moves, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    int made = 0;
+    for (int k = 0; k < moves; k++) {
+        int index = static_cast<int>(generator() % static_cast<unsigned>(manifold->num_tetrahedra));
+        FaceIndex face = static_cast<FaceIndex>(generator() % 4);
+        Tetrahedron *tet = manifold->tet_list_begin.next;
+        while (index-- > 0)
+            tet = tet->next;
+        if (two_to_three(tet, face, &manifold->num_tetrahedra, FALSE) == result_ok)
+            made++;
+    }
+    return made;
 }

@@ -52,4 +52,8 @@ int count_rand_draws(const std::function<void()> &body, int limit = 1000000);
 // Resets rand to its unseeded state and skips k draws.
 void rand_skip(int k);
 
+// Makes up to `moves` 2-3 moves at tetrahedra and faces chosen by a generator
+// of the test's own (rand is left alone); returns the moves made.
+int grow_by_two_to_three(Triangulation *manifold, int moves, unsigned seed);
+
 #endif

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
 
@@ -25,6 +28,26 @@ void grow(Triangulation *m, const std::vector<std::pair<int, int>> &moves, const
     for (auto [k, f] : moves) {
         ASSERT_EQ(two_to_three(get_tet(m, k), static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
         ASSERT_EQ(invariant_faults(m, base), "");
+    }
+}
+
+// A loop of curve c on sheet 0 round one end of an edge class (see the 2-3
+// move tests): consistent counts for the moves to carry.
+void add_loop_round_edge_end(EdgeClass *edge, int end, int c, int sign)
+{
+    Tetrahedron *tet = edge->incident_tet;
+    int e = edge->incident_edge_index;
+    int v = end == 0 ? one_vertex_at_edge[e] : other_vertex_at_edge[e];
+    int a = one_face_at_edge[e], b = other_face_at_edge[e];
+    for (int step = 0; step < edge->order; step++) {
+        tet->curve[c][0][v][a] += sign;
+        tet->curve[c][0][v][b] -= sign;
+        Permutation g = tet->gluing[a];
+        tet = tet->neighbor[a];
+        int a1 = evaluate_permutation(g, b), b1 = evaluate_permutation(g, a);
+        a = a1;
+        b = b1;
+        v = evaluate_permutation(g, v);
     }
 }
 
@@ -82,5 +105,184 @@ INSTANTIATE_TEST_SUITE_P(G7, OrderFourMoves, testing::ValuesIn(order_four_cases)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+
+int count_classes(Triangulation *m, int order)
+{
+    int n = 0;
+    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+        if (e->order == order)
+            n++;
+    return n;
+}
+
+bool in_edge_list(Triangulation *m, const EdgeClass *edge) { return edge_list_position(m, edge) >= 0; }
+
+// Every order-4 class of grown triangulations, each on a fresh copy, with
+// both order-four operations.
+TEST(OrderFourMoves, EveryOrderFourClassOfGrownTriangulations)
+{
+    int four_four = 0, adjacent = 0, refused = 0;
+    for (unsigned seed = 1; seed <= 60; seed++)
+        for (int position = 0;; position++) {
+            bool end_of_list = false;
+            for (Operation operation : {Operation::four_four, Operation::adjacent_fours}) {
+                Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
+                TriangulationBaseline base = take_baseline(m);
+                grow_by_two_to_three(m, 2 + seed % 5, seed);
+                EdgeClass *edge = edge_in_list(m, position);
+                if (edge == nullptr) {
+                    end_of_list = true;
+                    free_triangulation(m);
+                    break;
+                }
+                if (edge->order != 4) {
+                    free_triangulation(m);
+                    continue;
+                }
+                SCOPED_TRACE("seed " + std::to_string(seed) + " class " + std::to_string(position));
+                int n = m->num_tetrahedra;
+                std::string fingerprint = gluing_fingerprint(m);
+                std::string summary = edge_list_summary(m);
+                int fours = count_classes(m, 4);
+                bool singular = edge->is_singular;
+                EdgeClass *where_to_resume = nullptr;
+                FuncResult result = operation == Operation::four_four
+                                        ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
+                                        : edges_of_order_four(edge, &where_to_resume, &m->num_tetrahedra);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                if (singular) {
+                    EXPECT_EQ(result, result_failed);
+                }
+                if (result == result_ok) {
+                    EXPECT_GE(edge_list_position(m, where_to_resume), -1);
+                    if (operation == Operation::four_four) {
+                        four_four++;
+                        EXPECT_EQ(m->num_tetrahedra, n);
+                        EXPECT_FALSE(in_edge_list(m, edge));
+                    } else {
+                        adjacent++;
+                        EXPECT_EQ(m->num_tetrahedra, n - 1);
+                        EXPECT_LE(count_classes(m, 4), fours);
+                    }
+                } else {
+                    refused++;
+                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                    EXPECT_EQ(edge_list_summary(m), summary);
+                }
+                free_triangulation(m);
+            }
+            if (end_of_list)
+                break;
+        }
+    EXPECT_GT(four_four, 10);
+    EXPECT_GT(adjacent, 0);
+    std::printf("4-4 moves %d, double removals %d, refused %d\n", four_four, adjacent, refused);
+}
+
+// One tetrahedron whose faces 0-1 and 2-3 are paired so that a class of
+// order 4 goes four times round it.
+TEST(CreateNewOrderFour, RefusesRepeatedTetrahedraAndOtherClasses)
+{
+    Triangulation *m = new_unglued_triangulation(1);
+    Tetrahedron *tet = tet_at(m, 0);
+    glue_face(tet, 0, tet, permutation_of("1302"));
+    glue_face(tet, 2, tet, permutation_of("2031"));
+    create_edge_classes(m);
+    orient_edge_classes(m);
+    create_cusps(m);
+    count_cusps(m);
+    ASSERT_EQ(edge_list_summary(m), "4 2");
+    std::string fingerprint = gluing_fingerprint(m);
+    for (EdgeClass *edge = m->edge_list_begin.next; edge != &m->edge_list_end; edge = edge->next) {
+        EdgeClass *where_to_resume = nullptr;
+        EXPECT_EQ(create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra), result_failed);
+    }
+    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+    EXPECT_EQ(edge_list_summary(m), "4 2");
+    free_triangulation(m);
+
+    // A singular class of order 4, and a class of order 6.
+    for (const char *name : {"F2L.tri", "F1.tri"}) {
+        Triangulation *f = read_fixture(name);
+        std::string before = gluing_fingerprint(f);
+        for (EdgeClass *edge = f->edge_list_begin.next; edge != &f->edge_list_end; edge = edge->next) {
+            EdgeClass *where_to_resume = nullptr;
+            EXPECT_EQ(create_new_order_four(edge, &where_to_resume, &f->num_tetrahedra), result_failed);
+            EXPECT_EQ(edges_of_order_four(edge, &where_to_resume, &f->num_tetrahedra), result_failed);
+        }
+        EXPECT_EQ(gluing_fingerprint(f), before);
+        free_triangulation(f);
+    }
+}
+
+// The 1-4 move: three more tetrahedra, a finite vertex before the old
+// vertex 0 cusp, four order-3 classes before the old edge 0 class, and each
+// old class one more edge per occurrence in the tetrahedron.
+TEST(OneToFour, ConesATetrahedronFromANewFiniteVertex)
+{
+    for (int k = 0; k < 2; k++) {
+        Triangulation *m = read_fixture("F1.tri");
+        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+            add_loop_round_edge_end(e, 1, M, 1);
+        TriangulationBaseline base = take_baseline(m);
+        ASSERT_EQ(invariant_faults(m, base), "");
+        Tetrahedron *tet = get_tet(m, k);
+        Cusp *cusp0 = tet->cusp[0];
+        EdgeClass *class0 = tet->edge_class[0];
+        std::vector<std::pair<EdgeClass *, int>> valences;
+        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+            int occurrences = 0;
+            for (int i = 0; i < 6; i++)
+                occurrences += tet->edge_class[i] == e;
+            valences.push_back({e, e->order + occurrences});
+        }
+        one_to_four(tet, &m->num_tetrahedra, -1);
+        EXPECT_EQ(m->num_tetrahedra, 5);
+        Cusp *finite = cusp0->prev;
+        ASSERT_NE(finite, &m->cusp_list_begin);
+        EXPECT_TRUE(finite->is_finite);
+        EXPECT_EQ(finite->index, -1);
+        for (auto [e, order] : valences)
+            EXPECT_EQ(e->order, order);
+        EdgeClass *e = class0;
+        for (int i = 3; i >= 0; i--) {
+            e = e->prev;
+            EXPECT_EQ(e->order, 3);
+            EXPECT_FALSE(e->is_singular);
+            EXPECT_EQ(e->incident_tet->cusp[one_vertex_at_edge[e->incident_edge_index]] == finite ||
+                          e->incident_tet->cusp[other_vertex_at_edge[e->incident_edge_index]] == finite,
+                      true);
+        }
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(get_tet(m, k + i)->cusp[i], finite);
+        base.cusp_euler.push_back({finite, 4});  // a sphere link: 2 x (V - E + F) = 2 x 2
+        EXPECT_EQ(invariant_faults(m, base), "");
+        free_triangulation(m);
+    }
+}
+
+// A face of the tetrahedron glued to itself stays glued to itself, in its
+// new tetrahedron, rather than naming the released one.
+TEST(OneToFour, KeepsAFaceGluedToItselfInItsNewTetrahedron)
+{
+    Triangulation *m = read_fixture("F1.tri");
+    Tetrahedron *tet = get_tet(m, 0);
+    Tetrahedron *other = get_tet(m, 1);
+    int other_face = evaluate_permutation(tet->gluing[1], 1);
+    tet->neighbor[1] = tet;
+    tet->gluing[1] = permutation_of("2103");
+    one_to_four(tet, &m->num_tetrahedra, -1);
+    std::vector<Tetrahedron *> listed;
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+        listed.push_back(t);
+    for (int i = 0; i < 4; i++)
+        for (int f = 0; f < 4; f++)
+            EXPECT_NE(std::find(listed.begin(), listed.end(), get_tet(m, i)->neighbor[f]), listed.end());
+    EXPECT_EQ(get_tet(m, 1)->neighbor[1], get_tet(m, 1));
+    EXPECT_EQ(get_tet(m, 1)->gluing[1], permutation_of("2103"));
+    other->neighbor[other_face] = other;  // the face the test cut loose
+    free_triangulation(m);
+}
 
 }  // namespace

@@ -241,6 +241,29 @@ TEST(CopyTriangulation, FreeingTheSourceLeavesTheCopyIntact)
     EXPECT_EQ(malloc_calls(), start);
 }
 
+TEST(CopyTriangulation, CopyOfARetriangulationKeepsItsListOrder)
+{
+    // Random moves leave the lists in the order of their history, which the
+    // copy must keep record for record.
+    int start = malloc_calls();
+    Triangulation *source = read_fixture("g7.tri");
+    ASSERT_NE(source, nullptr);
+    const int moves[][2] = {{2, 2}, {5, 1}, {0, 3}};
+    for (const auto &move : moves) {
+        Tetrahedron *t = source->tet_list_begin.next;
+        for (int k = 0; k < move[0]; k++)
+            t = t->next;
+        two_to_three(t, static_cast<FaceIndex>(move[1]), &source->num_tetrahedra, FALSE);
+    }
+    std::string before = describe(source);
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    free_triangulation(source);
+    EXPECT_EQ(describe(copy), before);
+    free_triangulation(copy);
+    EXPECT_EQ(malloc_calls(), start);
+}
+
 TEST(CopyTriangulation, CopyKeepsCuspIndicesFiniteAndReal)
 {
     const int indices[4] = {-2, -1, 0, 1};
@@ -404,6 +427,7 @@ TEST(CopyTriangulation, DedupFormSharesConePoints)
         FormsScope scope(&dedup_forms);
         copy_triangulation(source, &dedup_copy);
     }
+    EXPECT_EQ(dedup_copy->name, nullptr);
     Cusp *s = source->cusp_list_begin.next;
     Cusp *d = dedup_copy->cusp_list_begin.next;
     ASSERT_NE(s->cone_points, nullptr);
@@ -413,6 +437,21 @@ TEST(CopyTriangulation, DedupFormSharesConePoints)
     // tetrahedra, edge classes and cusps, no cone-point array.
     EXPECT_EQ(malloc_calls() - before,
               1 + source->num_tetrahedra + count_the_edge_classes(source) + source->num_cusps);
+    // The name is still a string of the copy's own.
+    source->name = static_cast<char *>(my_malloc(3));
+    std::snprintf(source->name, 3, "A1");
+    Triangulation *named_copy = nullptr;
+    {
+        FormsScope scope(&dedup_forms);
+        copy_triangulation(source, &named_copy);
+    }
+    ASSERT_NE(named_copy->name, nullptr);
+    EXPECT_NE(named_copy->name, source->name);
+    EXPECT_STREQ(named_copy->name, "A1");
+    for (Cusp *c = named_copy->cusp_list_begin.next; c != &named_copy->cusp_list_end; c = c->next)
+        c->cone_points = nullptr;
+    free_triangulation(named_copy);
+
     // The shared arrays are released once, with the source.
     for (Cusp *c = dedup_copy->cusp_list_begin.next; c != &dedup_copy->cusp_list_end; c = c->next)
         c->cone_points = nullptr;

@@ -229,4 +229,27 @@ TEST(GetTet, PicksByListPositionAndIsFatalOutOfRange)
     }
 }
 
+
+// A copy randomizes independently of its freed source, and freeing it
+// releases everything both made.
+TEST(RandomizeTriangulation, WorksOnACopyWhoseSourceIsFreed)
+{
+    int allocations = malloc_calls();
+    Triangulation *source = read_fixture("g7.tri");
+    TriangulationBaseline source_base = take_baseline(source);
+    Triangulation *copy = nullptr;
+    copy_triangulation(source, &copy);
+    std::string summary = edge_list_summary(source);
+    free_triangulation(source);
+    ASSERT_EQ(edge_list_summary(copy), summary);
+    TriangulationBaseline base = take_baseline(copy);
+    EXPECT_EQ(base.singular, source_base.singular);
+    for (int call = 0; call < 10; call++) {
+        randomize_triangulation(copy);
+        ASSERT_EQ(invariant_faults(copy, base), "");
+    }
+    free_triangulation(copy);
+    EXPECT_EQ(malloc_calls(), allocations);
+}
+
 }  // namespace

@@ -115,6 +115,8 @@ std::string invariant_faults(Triangulation *manifold, const TriangulationBaselin
         }
     if (faults.count > 0)
         return faults.text.str();
+    // The kernel's own check agrees (it ends the process when it does not).
+    check_neighbors_and_gluings(manifold);
 
     // Edge classes: a fresh walk round every tetrahedron edge.
     const int max_steps = 6 * static_cast<int>(tets.size()) + 1;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,10 @@ TEST(GetCSValue, NonFiniteValuesComeBackUnchanged)
     const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (double v : values) {
-        // In a child, so that a loop that never ends is caught by its
-        // absence of output rather than hanging the test run forever.
+        // In a child with an alarm, so that a loop that never ends fails
+        // the test (the child dies of the signal) instead of hanging it.
         ChildResult result = run_in_child([v] {
+            alarm(5);
             FreshTriangulation t;
             t.manifold.CS_value_is_known = TRUE;
             t.manifold.CS_value[ultimate] = v;

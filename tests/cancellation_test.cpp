@@ -149,7 +149,8 @@ TEST(CancelTetrahedra, EveryPillowOfGrownTriangulations)
             EdgeClass *singular_source = p.absorbed->is_singular ? p.absorbed : p.kept;
             int expected_index = singular_source->singular_index;
             double expected_cone = singular_source->singular_order;
-            EdgeClass *expected_resume = edge->prev == p.absorbed ? p.absorbed->prev : edge->prev;
+            EdgeClass *edge_prev = edge->prev;
+            EdgeClass *expected_resume = edge_prev == p.absorbed ? p.absorbed->prev : edge_prev;
             Boolean absorbed_is_side = FALSE;
             for (int e = 0; e < 6; e++)
                 if (p.tet[0]->edge_class[e] == p.absorbed && e != edge->incident_edge_index)
@@ -174,7 +175,7 @@ TEST(CancelTetrahedra, EveryPillowOfGrownTriangulations)
                 EXPECT_EQ(where_to_resume, expected_resume);
                 if (absorbed_singular)
                     singular_merges++;
-                if (expected_resume != edge->prev)
+                if (expected_resume != edge_prev)
                     resume_behind_absorbed++;
                 if (absorbed_is_side)
                     shared_sides++;
@@ -188,6 +189,8 @@ TEST(CancelTetrahedra, EveryPillowOfGrownTriangulations)
     // The cases worth seeing all occurred.
     EXPECT_GT(cancelled, 20);
     EXPECT_GT(singular_merges, 0);
+    EXPECT_GT(resume_behind_absorbed, 0);
+    EXPECT_GT(shared_sides, 0);
     std::printf("cancelled %d, singular merges %d, both singular %d, resume behind absorbed %d, shared sides %d\n",
                 cancelled, singular_merges, both_singular, resume_behind_absorbed, shared_sides);
 }

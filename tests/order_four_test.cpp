@@ -285,4 +285,46 @@ TEST(OneToFour, KeepsAFaceGluedToItselfInItsNewTetrahedron)
     free_triangulation(m);
 }
 
+
+// Gluings that lead the walk round an order-4 class into a cycle that never
+// comes back to its start: both walks end in their fatal error, not in an
+// endless loop. Every face is glued by the identity, so each step swaps the
+// near and left faces; tetrahedra 1..4 form the cycle.
+void walk_into_a_cycle(FuncResult (*operation)(EdgeClass *, EdgeClass **, int *))
+{
+    Triangulation *m = new_unglued_triangulation(5);
+    EdgeClass *edge = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    EdgeClass *other = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    initialize_edge_class(edge);
+    initialize_edge_class(other);
+    edge->order = 4;
+    other->order = 7;
+    edge->incident_tet = tet_at(m, 0);
+    edge->incident_edge_index = 5;
+    const int next[5][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {1, 1}};  // across faces 2 and 3
+    for (int k = 0; k < 5; k++) {
+        Tetrahedron *tet = tet_at(m, k);
+        for (int f = 0; f < 4; f++) {
+            tet->neighbor[f] = tet_at(m, f >= 2 ? next[k][f - 2] : k);
+            tet->gluing[f] = identity_permutation;
+        }
+        for (int e = 0; e < 6; e++)
+            tet->edge_class[e] = e == 5 ? edge : other;
+    }
+    EdgeClass *where_to_resume;
+    operation(edge, &where_to_resume, &m->num_tetrahedra);
+}
+
+TEST(OrderFourMoves, WalksOnBadGluingsEndInAFatalError)
+{
+    ChildResult four_four = run_in_child([] { walk_into_a_cycle(create_new_order_four); });
+    EXPECT_EQ(four_four.exit_status, 1);
+    EXPECT_EQ(four_four.err,
+              "A fatal error has occurred in the function create_new_order_four() in the file simplify_triangulation.\n");
+    ChildResult adjacent = run_in_child([] { walk_into_a_cycle(edges_of_order_four); });
+    EXPECT_EQ(adjacent.exit_status, 1);
+    EXPECT_EQ(adjacent.err,
+              "A fatal error has occurred in the function edges_of_order_four() in the file simplify_triangulation.\n");
+}
+
 }  // namespace

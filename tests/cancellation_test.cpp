@@ -329,4 +329,51 @@ TEST(CancelTetrahedra, ClassOfAnotherOrderIsFatal)
               "A fatal error has occurred in the function cancel_tetrahedra() in the file simplify_triangulation.\n");
 }
 
+
+// A finite vertex made by the 1-4 move, brought down to two tetrahedra by a
+// 3-2 move on one of its edges, and removed with them by cancelling one of
+// its order-2 edges: the triangulation is the one before the 1-4 move.
+TEST(CancelTetrahedra, RemovesAPillowAroundAFiniteVertex)
+{
+    for (int k = 0; k < 2; k++) {
+        Triangulation *m = read_fixture("F1.tri");
+        Triangulation *original = read_fixture("F1.tri");
+        TriangulationBaseline base = take_baseline(m);
+        int cusps = count_cusp_records(m);
+        Tetrahedron *tet = get_tet(m, k);
+        EdgeClass *class0 = tet->edge_class[0];
+        Cusp *cusp0 = tet->cusp[0];
+        one_to_four(tet, &m->num_tetrahedra, -1);
+        Cusp *finite = cusp0->prev;
+        TriangulationBaseline with_vertex = base;
+        with_vertex.cusp_euler.push_back({finite, 4});
+        ASSERT_EQ(invariant_faults(m, with_vertex), "");
+
+        EdgeClass *where_to_resume = nullptr;
+        ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+        ASSERT_EQ(invariant_faults(m, with_vertex), "");
+        EdgeClass *at_vertex = nullptr;
+        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+            Tetrahedron *t = e->incident_tet;
+            if (t->cusp[one_vertex_at_edge[e->incident_edge_index]] == finite ||
+                t->cusp[other_vertex_at_edge[e->incident_edge_index]] == finite) {
+                EXPECT_EQ(e->order, 2);
+                at_vertex = e;
+            }
+        }
+        ASSERT_NE(at_vertex, nullptr);
+        ASSERT_EQ(m->num_tetrahedra, 4);
+
+        ASSERT_EQ(cancel_tetrahedra(at_vertex, &where_to_resume, &m->num_tetrahedra), result_ok);
+        EXPECT_EQ(m->num_tetrahedra, 2);
+        EXPECT_EQ(count_cusp_records(m), cusps);
+        EXPECT_GE(edge_list_position(m, where_to_resume), -1);
+        EXPECT_EQ(invariant_faults(m, base), "");
+        EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
+        EXPECT_TRUE(same_triangulation(original, m));
+        free_triangulation(m);
+        free_triangulation(original);
+    }
+}
+
 }  // namespace

@@ -6,5 +6,8 @@
 
 const KernelForms ordersolve_forms = {
     .program = "ordersolve",
+    .solve_computes_tilts = FALSE,                  // my_do_Dehn_filling leaves the tilts alone
+    .convergence_stops_on_quadratic_stall = TRUE,   // check_convergence's extra clause
+    .sine_derivatives_with_cofactors = TRUE,        // sine-form derivatives' evaluation order
     .classification_by_volume_threshold = TRUE,  // last: fields follow the order of KernelForms
 };

@@ -1,0 +1,870 @@
+// The orbifold solver: Newton's method on the Minkowski inner products of the
+// vertex vectors (edge classes of non-zero order and cusps) and on one
+// orientation parameter t per tetrahedron, with t^2 + det G = 0 and the cone
+// angles round the edges as the equations.
+//
+// During a solve the variables are numbered edges of non-zero order, then
+// tetrahedra, then cusps (the `index` fields); outside a solve the cells carry
+// their ordinary numbering. Slot [ultimate] is the current iterate and
+// [penultimate] the one before the last step; the Gram and cofactor matrices
+// always match the [ultimate] inner products that last passed
+// update_Gram_matrices or copy_penultimate_to_ultimate. Every test is written
+// so that a value that is not a number fails it: such a value can fail a
+// step (which is then halved) or end the solve, never be accepted.
+
+#include <cmath>
+
+#include "kernel.h"
+
+namespace {
+
+// |sin| or |cos| of an angle below this chooses the corresponding form; the
+// quotient as written, one unit in the last place below sqrt(0.5).
+const double form_threshold = 1.0 / sqrt(2.0);
+
+Boolean is_finite_value(double x)
+{
+    return std::isfinite(x) ? TRUE : FALSE;
+}
+
+// v_ab from the inner products of the tetrahedron's cusps and edge classes.
+void fill_Gram_matrix(Tetrahedron *tet)
+{
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b < 4; b++)
+            tet->Gram_matrix[a][b] = (a == b) ? tet->cusp[a]->inner_product[ultimate]
+                                              : tet->edge_class[edge_between_vertices[a][b]]->inner_product[ultimate];
+}
+
+// w_ab, the signed cofactors, not divided by det G.
+void fill_cofactor_matrix(Tetrahedron *tet)
+{
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b < 4; b++)
+            tet->inverse_Gram_matrix[a][b] = minor1(tet->Gram_matrix, a, b);
+}
+
+// The faces i, j and the vertices m, n of edge e.
+void edge_faces_and_vertices(EdgeIndex e, int *i, int *j, int *m, int *n)
+{
+    *i = one_face_at_edge[e];
+    *j = other_face_at_edge[e];
+    *m = one_vertex_at_edge[e];
+    *n = other_vertex_at_edge[e];
+}
+
+// Principal value of the sine form, asin(t sqrt(x)), in [-pi/2, pi/2];
+// FALSE when the geometry does not admit it.
+Boolean sine_form_principal_value(Tetrahedron *tet, EdgeIndex e, double *y)
+{
+    int i, j, m, n;
+    edge_faces_and_vertices(e, &i, &j, &m, &n);
+    double (*v)[4] = tet->Gram_matrix;
+    double (*w)[4] = tet->inverse_Gram_matrix;
+    double t = tet->orientation_parameter[ultimate];
+
+    double x = (v[m][n] * v[m][n] - v[m][m] * v[n][n]) / (w[i][i] * w[j][j]);
+    if (!(x >= 0.0) || !(fabs(safe_sqrt(x) * t) <= 1.0))
+        return FALSE;
+    *y = safe_asin(safe_sqrt(x) * t);
+    return is_finite_value(*y);
+}
+
+// Principal value of the cosine form in [0, pi], with the first pass's test.
+Boolean first_pass_cosine_value(Tetrahedron *tet, EdgeIndex e, double *c)
+{
+    int i, j, m, n;
+    edge_faces_and_vertices(e, &i, &j, &m, &n);
+    double (*w)[4] = tet->inverse_Gram_matrix;
+
+    if (!(w[i][j] * w[i][j] <= w[i][i] * w[j][j]) || !(w[i][i] * w[j][j] >= 0.0))
+        return FALSE;
+    *c = safe_acos(w[i][j] / safe_sqrt(w[i][i] * w[j][j]));
+    return is_finite_value(*c);
+}
+
+void restore_orientation_parameters(Triangulation *manifold, const double *t_copy)
+{
+    int k = 0;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        tet->orientation_parameter[ultimate] = t_copy[k++];
+}
+
+int count_tetrahedra(Triangulation *manifold)
+{
+    int count = 0;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        count++;
+    return count;
+}
+
+// Shared reading of the quantities of the closed forms for the angle at the
+// edge between faces i and j.
+struct AngleTerms {
+    double (*v)[4];
+    double (*w)[4];
+    double theta;
+    double s;  // sin(2 theta)
+    double t;
+    Boolean sine_form;
+};
+
+AngleTerms angle_terms(int i, int j, Tetrahedron *tet)
+{
+    EdgeIndex e = edge_between_faces[i][j];
+    AngleTerms a;
+    a.v = tet->Gram_matrix;
+    a.w = tet->inverse_Gram_matrix;
+    a.theta = tet->dihedral_angle[ultimate][e];
+    a.s = sin(2.0 * a.theta);
+    a.t = tet->orientation_parameter[ultimate];
+    a.sine_form = tet->use_orientation_parameter[ultimate][e];
+    return a;
+}
+
+// sqrt(x) of the sine form at the edge joining m and n.
+double sine_form_root(const AngleTerms &a, int i, int j, int m, int n)
+{
+    double x = (a.v[m][n] * a.v[m][n] - a.v[m][m] * a.v[n][n]) / (a.w[i][i] * a.w[j][j]);
+    return sqrt(x);
+}
+
+// A sine-form angle whose principal value asin(t sqrt(x)) is exactly 0 has
+// sin(2 theta) = 0 (or only rounding noise on the other branches) against a
+// numerator that vanishes with it. There the derivatives are taken from the
+// equivalent forms without that division, through sin(theta) = t sqrt(x) and
+// sin(2 theta) = 2 t sqrt(x) cos(theta); elsewhere the closed forms stand.
+Boolean sine_form_at_removable_zero(const AngleTerms &a, int i, int j, int m, int n)
+{
+    return (a.t * sine_form_root(a, i, j, m, n) == 0.0) ? TRUE : FALSE;
+}
+
+// The Newton iteration's state of one solve.
+struct NewtonState {
+    double distance_to_solution;
+    double distance_ratio;
+    int iterations;
+    Boolean convergence_is_quadratic;
+    Boolean solution_was_found;
+    Boolean iteration_limit_exceeded;
+    FuncResult result;
+    FuncResult result1;
+};
+
+// Every entry of the matrix, right-hand side included, is a finite number.
+Boolean equations_are_finite(double **equations, int num_rows, int num_columns)
+{
+    for (int r = 0; r < num_rows; r++)
+        for (int c = 0; c <= num_columns; c++)
+            if (!std::isfinite(equations[r][c]))
+                return FALSE;
+    return TRUE;
+}
+
+double **allocate_rows(int num_rows, int row_length)
+{
+    double **matrix = (double **)my_malloc(num_rows * sizeof(double *));
+    for (int r = 0; r < num_rows; r++)
+        matrix[r] = (double *)my_malloc(row_length * sizeof(double));
+    return matrix;
+}
+
+// Adds the step, scaled by factor, to every variable: edges of non-zero
+// order, then tetrahedra, then cusps.
+void add_to_variables(Triangulation *manifold, const double *delta, double factor)
+{
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        if (edge->singular_order != 0)
+            edge->inner_product[ultimate] += factor * delta[edge->index];
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        tet->orientation_parameter[ultimate] += factor * delta[tet->index];
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        cusp->inner_product[ultimate] += factor * delta[cusp->index];
+}
+
+// The inner product of an edge of infinite order is -sqrt(v_aa v_bb) of its
+// end vertices; FALSE when that product is negative (or not a number), in
+// which case the remaining such edges are not visited.
+Boolean derive_order_zero_edges(Triangulation *manifold)
+{
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        if (edge->singular_order != 0)
+            continue;
+        Cusp *top = edge->incident_tet->cusp[one_vertex_at_edge[edge->incident_edge_index]];
+        Cusp *bottom = edge->incident_tet->cusp[other_vertex_at_edge[edge->incident_edge_index]];
+        double x = top->inner_product[ultimate] * bottom->inner_product[ultimate];
+        if (!(x >= 0.0))
+            return FALSE;
+        edge->inner_product[ultimate] = -safe_sqrt(x);
+    }
+    return TRUE;
+}
+
+// The weight of a vertex in the tilt of a face: sqrt|v_jj|, or 1 for an
+// ideal vertex.
+double tilt_weight(double v_jj)
+{
+    return (fabs(v_jj) > 1e-8) ? sqrt(fabs(v_jj)) : 1.0;
+}
+
+}  // namespace
+
+// ===========================================================================
+// Numbering, starting values, Gram matrices and dihedral angles
+// ===========================================================================
+
+void reindex_cells(Triangulation *manifold)
+{
+    int count = 0;
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        edge->index = count++;
+
+    int real_count = 0, finite_count = 0;
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        cusp->index = cusp->is_finite ? -(++finite_count) : real_count++;
+
+    count = 0;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        tet->index = count++;
+}
+
+FuncResult initialize_settings(Triangulation *manifold, Boolean use_previous_solution)
+{
+    int count = 0;
+
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        if (edge->singular_order != 0) {
+            edge->index = count++;
+            if (!use_previous_solution)
+                edge->inner_product[ultimate] = edge->inner_product[penultimate] = -1.0;
+        } else if (!use_previous_solution)
+            edge->inner_product[ultimate] = edge->inner_product[penultimate] = -0.5;
+    }
+
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        tet->index = count++;
+        if (use_previous_solution)
+            continue;
+        for (int slot = ultimate; slot <= penultimate; slot++) {
+            tet->orientation_parameter[slot] = 100.0;
+            for (int e = 0; e < 6; e++) {
+                tet->use_orientation_parameter[slot][e] = FALSE;
+                tet->dihedral_angle[slot][e] = 1.0471975511965979;
+            }
+        }
+    }
+
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+        cusp->index = count++;
+        if (!use_previous_solution)
+            cusp->inner_product[ultimate] = cusp->inner_product[penultimate] = 0.5;
+    }
+
+    return update_Gram_matrices(manifold);
+}
+
+FuncResult update_Gram_matrices(Triangulation *manifold)
+{
+    int num_tetrahedra = count_tetrahedra(manifold);
+    double *t_copy = (double *)my_malloc(num_tetrahedra * sizeof(double));
+    int k = 0;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        t_copy[k++] = tet->orientation_parameter[ultimate];
+
+    // First pass: Gram and cofactor matrices, and principal values of the
+    // angles by the forms the previous iterate used.
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        fill_Gram_matrix(tet);
+        fill_cofactor_matrix(tet);
+        for (EdgeIndex e = 0; e < 6; e++) {
+            double angle = 0.0;
+            Boolean admitted = TRUE;
+            if (tet->edge_class[e]->singular_order != 0)
+                admitted = tet->use_orientation_parameter[penultimate][e] ? sine_form_principal_value(tet, e, &angle)
+                                                                         : first_pass_cosine_value(tet, e, &angle);
+            if (!admitted) {
+                my_free(t_copy);
+                return result_failed;
+            }
+            tet->dihedral_angle[ultimate][e] = angle;
+        }
+    }
+
+    // Second pass: form flags from those values, the orientation parameter,
+    // and every angle on its branch.
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        Boolean used_t = FALSE;
+        for (int e = 0; e < 6; e++) {
+            double angle = tet->dihedral_angle[ultimate][e];
+            if (tet->use_orientation_parameter[penultimate][e]) {
+                used_t = TRUE;
+                tet->use_orientation_parameter[ultimate][e] = (fabs(sin(angle)) < form_threshold) ? TRUE : FALSE;
+            } else if (tet->edge_class[e]->singular_order == 0)
+                tet->use_orientation_parameter[ultimate][e] = FALSE;
+            else
+                tet->use_orientation_parameter[ultimate][e] = (fabs(cos(angle)) < form_threshold) ? FALSE : TRUE;
+        }
+
+        double det = gl4R_determinant(tet->Gram_matrix);
+        if (!(det <= 0.0)) {
+            restore_orientation_parameters(manifold, t_copy);
+            my_free(t_copy);
+            return result_failed;
+        }
+
+        if (!used_t) {
+            tet->orientation_parameter[ultimate] = safe_sqrt(-det);
+            if (tet->orientation_parameter[penultimate] < 0)
+                tet->orientation_parameter[ultimate] = -tet->orientation_parameter[ultimate];
+        }
+
+        for (EdgeIndex e = 0; e < 6; e++)
+            if (update_dihedral_angle(tet, e) == result_failed) {
+                restore_orientation_parameters(manifold, t_copy);
+                my_free(t_copy);
+                return result_failed;
+            }
+    }
+
+    my_free(t_copy);
+    return result_ok;
+}
+
+FuncResult update_dihedral_angle(Tetrahedron *tet, EdgeIndex e)
+{
+    if (tet->edge_class[e]->singular_order == 0) {
+        tet->dihedral_angle[ultimate][e] = 0.0;
+        return result_ok;
+    }
+
+    int i, j, m, n;
+    edge_faces_and_vertices(e, &i, &j, &m, &n);
+    double (*w)[4] = tet->inverse_Gram_matrix;
+    double p = tet->dihedral_angle[penultimate][e];
+    double angle;
+
+    if (tet->use_orientation_parameter[ultimate][e]) {
+        double y;
+        if (!sine_form_principal_value(tet, e, &y))
+            return result_failed;
+        if (p < -1.5707963267948966)
+            angle = -3.141592653589793 - y;
+        else if (p < 1.5707963267948966)
+            angle = y;
+        else if (p < 4.71238898038469)
+            angle = 3.141592653589793 - y;
+        else
+            angle = y + 6.283185307179586;
+    } else {
+        double q = w[i][j] * w[i][j] / (w[i][i] * w[j][j]);
+        if (!(q <= 1.0) || !(q >= 0.0))
+            return result_failed;
+        double c = safe_acos(w[i][j] / safe_sqrt(w[i][i] * w[j][j]));
+        if (!is_finite_value(c))
+            return result_failed;
+        if (p < 0)
+            angle = -c;
+        else if (p < 3.141592653589793)
+            angle = c;
+        else
+            angle = 6.283185307179586 - c;
+    }
+
+    tet->dihedral_angle[ultimate][e] = angle;
+    return result_ok;
+}
+
+// ===========================================================================
+// Equations and their derivatives
+// ===========================================================================
+
+double derivative_ij_t(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n)
+{
+    AngleTerms a = angle_terms(i, j, tet);
+    if (!a.sine_form)
+        return 0.0;
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+
+    if (sine_form_at_removable_zero(a, i, j, m, n))
+        return sine_form_root(a, i, j, m, n) / cos(a.theta);
+    if (kernel_forms->sine_derivatives_with_cofactors)
+        return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) * w[i][i] * w[j][j] /
+               (a.s * w[i][i] * w[j][j] * w[i][i] * w[j][j]);
+    return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) / (a.s * w[i][i] * w[j][j]);
+}
+
+double derivative_ij_ij(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n)
+{
+    AngleTerms a = angle_terms(i, j, tet);
+    if (a.sine_form)
+        return 0.0;
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
+    return 2.0 * w[i][j] * P / (a.s * w[i][i] * w[j][j]);
+}
+
+double derivative_ij_ii(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n)
+{
+    AngleTerms a = angle_terms(i, j, tet);
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
+
+    if (!a.sine_form)
+        return w[i][j] * w[i][j] * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
+    if (sine_form_at_removable_zero(a, i, j, m, n))
+        return -a.t * sine_form_root(a, i, j, m, n) * P / (2.0 * w[j][j] * cos(a.theta));
+    if (kernel_forms->sine_derivatives_with_cofactors)
+        return a.t * a.t * P * P * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
+    return a.t * a.t * P * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
+}
+
+double derivative_ij_in(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron *tet, VertexIndex m)
+{
+    AngleTerms a = angle_terms(i, j, tet);
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double o = v[i][m] * v[m][n] - v[i][n] * v[m][m];
+
+    if (!a.sine_form)
+        return 2.0 * w[i][j] * ((v[j][m] * v[m][n] - v[j][n] * v[m][m]) * w[j][j] + o * w[i][j]) /
+               (a.s * w[i][i] * w[j][j] * w[j][j]);
+    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
+    if (sine_form_at_removable_zero(a, i, j, m, n))
+        return -a.t * sine_form_root(a, i, j, m, n) * o / (w[j][j] * cos(a.theta));
+    if (kernel_forms->sine_derivatives_with_cofactors)
+        return 2.0 * a.t * a.t * P * o * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
+    return 2.0 * a.t * a.t * P * o / (a.s * w[i][i] * w[j][j] * w[j][j]);
+}
+
+double derivative_ij_mn(VertexIndex i, VertexIndex j, VertexIndex m, VertexIndex n, Tetrahedron *tet)
+{
+    AngleTerms a = angle_terms(i, j, tet);
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double I = (v[i][i] * v[m][n] - v[i][m] * v[i][n]) * w[i][i] + (v[j][j] * v[m][n] - v[j][m] * v[j][n]) * w[j][j];
+
+    if (!a.sine_form)
+        return 2.0 * w[i][j] *
+               (w[i][i] * w[j][j] * (v[i][n] * v[j][m] - 2.0 * v[i][j] * v[m][n] + v[i][m] * v[j][n]) - I * w[i][j]) /
+               (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
+    double numerator = w[i][i] * w[j][j] * v[m][n] - P * I;
+    if (sine_form_at_removable_zero(a, i, j, m, n))
+        return a.t * numerator /
+               (sine_form_root(a, i, j, m, n) * cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    return 2.0 * a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+}
+
+double derivative_ij_nn(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron *tet, VertexIndex m)
+{
+    AngleTerms a = angle_terms(i, j, tet);
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double Q = (v[i][i] * v[m][m] - v[i][m] * v[i][m]) * w[i][i] + (v[j][j] * v[m][m] - v[j][m] * v[j][m]) * w[j][j];
+
+    if (!a.sine_form)
+        return w[i][j] * (2.0 * w[i][i] * w[j][j] * (v[i][j] * v[m][m] - v[i][m] * v[j][m]) + Q * w[i][j]) /
+               (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
+    double numerator = w[i][i] * w[j][j] * v[m][m] - P * Q;
+    if (sine_form_at_removable_zero(a, i, j, m, n))
+        return -a.t * numerator /
+               (2.0 * sine_form_root(a, i, j, m, n) * cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    return -a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+}
+
+void compute_equations(Triangulation *manifold, double **equations, int num_rows, int num_columns)
+{
+    for (int r = 0; r < num_rows; r++)
+        for (int c = 0; c <= num_columns; c++)
+            equations[r][c] = 0.0;
+
+    // Edge equations: the angle sum round each edge of non-zero order.
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        if (edge->singular_order == 0)
+            continue;
+        double *row = equations[edge->index];
+        row[num_columns] = 6.283185307179586 / (edge->singular_order * manifold->approach_value);
+
+        PositionedTet ptet0, ptet;
+        set_left_edge(edge, &ptet0);
+        ptet = ptet0;
+        do {
+            Tetrahedron *tet = ptet.tet;
+            VertexIndex i = ptet.near_face, j = ptet.left_face, m = ptet.right_face, n = ptet.bottom_face;
+            Cusp **cusp = tet->cusp;
+
+            row[num_columns] -= tet->dihedral_angle[ultimate][edge_between_faces[i][j]];
+            row[tet->index] += derivative_ij_t(i, j, tet, m, n);
+            row[cusp[i]->index] += derivative_ij_ii(i, j, tet, m, n);
+            row[cusp[j]->index] += derivative_ij_ii(j, i, tet, m, n);
+            row[cusp[m]->index] += derivative_ij_nn(i, j, m, tet, n);
+            row[cusp[n]->index] += derivative_ij_nn(i, j, n, tet, m);
+            row[edge->index] += derivative_ij_mn(i, j, m, n, tet);
+
+            struct {
+                VertexIndex a, b;
+                double d;
+            } pairs[5] = {
+                {i, j, derivative_ij_ij(i, j, tet, m, n)}, {i, m, derivative_ij_in(i, j, m, tet, n)},
+                {i, n, derivative_ij_in(i, j, n, tet, m)}, {j, m, derivative_ij_in(j, i, m, tet, n)},
+                {j, n, derivative_ij_in(j, i, n, tet, m)},
+            };
+            for (const auto &pair : pairs) {
+                EdgeClass *X = tet->edge_class[edge_between_vertices[pair.a][pair.b]];
+                if (X->singular_order != 0)
+                    row[X->index] += pair.d;
+                else {
+                    // Chain rule through v_ab = -sqrt(v_aa v_bb).
+                    row[cusp[pair.a]->index] +=
+                        X->inner_product[ultimate] / (cusp[pair.a]->inner_product[ultimate] * 2) * pair.d;
+                    row[cusp[pair.b]->index] +=
+                        X->inner_product[ultimate] / (cusp[pair.b]->inner_product[ultimate] * 2) * pair.d;
+                }
+            }
+            veer_left(&ptet);
+        } while (!same_positioned_tet(&ptet, &ptet0));
+    }
+
+    // Tetrahedron equations: t^2 + det G = 0.
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        double *row = equations[tet->index];
+        double t = tet->orientation_parameter[ultimate];
+        double (*w)[4] = tet->inverse_Gram_matrix;
+
+        row[tet->index] += 2 * t;
+        row[num_columns] -= t * t + gl4R_determinant(tet->Gram_matrix);
+        for (int a = 0; a < 4; a++) {
+            for (int b = a + 1; b < 4; b++) {
+                EdgeClass *X = tet->edge_class[edge_between_vertices[a][b]];
+                if (X->singular_order != 0)
+                    row[X->index] += 2 * w[a][b];
+                else {
+                    row[tet->cusp[a]->index] += X->inner_product[ultimate] / tet->cusp[a]->inner_product[ultimate] * w[a][b];
+                    row[tet->cusp[b]->index] += X->inner_product[ultimate] / tet->cusp[b]->inner_product[ultimate] * w[a][b];
+                }
+            }
+            row[tet->cusp[a]->index] += w[a][a];
+        }
+    }
+}
+
+// ===========================================================================
+// Entry point, Newton iteration and tilts
+// ===========================================================================
+
+SolutionType my_find_complete_hyperbolic_structure(Triangulation *manifold, Boolean use_previous_solution)
+{
+    if (initialize_settings(manifold, use_previous_solution) == result_failed) {
+        reindex_cells(manifold);
+        manifold->solution_type[complete] = manifold->solution_type[filled] = solution_unrealizable;
+        return solution_unrealizable;
+    }
+    SolutionType result = my_do_Dehn_filling(manifold);
+    reindex_cells(manifold);
+    return result;
+}
+
+SolutionType my_do_Dehn_filling(Triangulation *manifold)
+{
+    uLongComputationBegins("Computing hyperbolic structure . . .", TRUE);
+
+    double **equations;
+    int num_rows, num_columns;
+    allocate_equations(manifold, &equations, &num_rows, &num_columns);
+    double *delta = (double *)my_malloc(num_columns * sizeof(double));
+    for (int c = 0; c < num_columns; c++)
+        delta[c] = 0.0;
+
+    NewtonState state;
+    state.distance_to_solution = 1e-8;
+    state.distance_ratio = 0.0;
+    state.iterations = 0;
+    state.convergence_is_quadratic = FALSE;
+    state.solution_was_found = FALSE;
+    state.iteration_limit_exceeded = FALSE;
+    state.result = result_ok;
+    state.result1 = result_ok;
+
+    while (TRUE) {
+        compute_equations(manifold, equations, num_rows, num_columns);
+
+        if (check_convergence(equations, num_rows, num_columns, &state.distance_to_solution,
+                              &state.convergence_is_quadratic, &state.distance_ratio)) {
+            state.solution_was_found = TRUE;
+            break;
+        }
+        if (state.iterations > 101 && state.distance_ratio >= 0.8) {
+            state.iteration_limit_exceeded = TRUE;
+            state.solution_was_found = FALSE;
+            break;
+        }
+        // A residual or derivative that is not a finite number can neither
+        // converge nor give a step: the solve ends as not found.
+        if (!equations_are_finite(equations, num_rows, num_columns)) {
+            state.solution_was_found = FALSE;
+            break;
+        }
+
+        double **ind_equations;
+        int new_rows;
+        state.result = select_independent_equations(equations, num_rows, num_columns, &ind_equations, &new_rows);
+        if (state.result == result_ok) {
+            state.result = newton_step(ind_equations, new_rows, num_columns, delta);
+            free_matrix(new_rows, ind_equations);
+        }
+        if (state.result == result_cancelled || state.result == result_failed) {
+            state.solution_was_found = FALSE;
+            break;
+        }
+
+        state.result1 = update_inner_products(manifold, delta, num_columns);
+        if (state.result1 == result_failed) {
+            state.solution_was_found = (state.distance_to_solution < 1e-8) ? TRUE : FALSE;
+            break;
+        }
+        state.iterations++;
+    }
+
+    if (state.distance_to_solution != 0.0)
+        copy_penultimate_to_ultimate(manifold);
+
+    free_matrix(num_rows, equations);
+    my_free(delta);
+
+    compute_cusp_euler_characteristics(manifold);
+
+    if (state.distance_to_solution < 1e-8 && state.solution_was_found)
+        my_identify_solution_type(manifold);
+    else if (state.iteration_limit_exceeded)
+        manifold->solution_type[filled] = solution_not_found;
+    else if (state.result1 == result_failed)
+        manifold->solution_type[filled] = solution_unrealizable;
+    else if (state.result == result_cancelled)
+        manifold->solution_type[filled] = solution_none;
+    else
+        manifold->solution_type[filled] = solution_not_found;
+
+    uLongComputationEnds();
+
+    manifold->solution_type[complete] = manifold->solution_type[filled];
+    if (manifold->solution_type[complete] == solution_geometric && kernel_forms->solve_computes_tilts)
+        my_tilts(manifold);
+    return manifold->solution_type[complete];
+}
+
+void allocate_equations(Triangulation *manifold, double ***equations, int *num_rows, int *num_columns)
+{
+    int num_edges = 0, num_tets = 0, num_cusps = 0;
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        if (edge->singular_order != 0)
+            num_edges++;
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+        num_tets++;
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        num_cusps++;
+
+    *num_rows = num_edges + num_tets;
+    *num_columns = num_edges + num_tets + num_cusps;
+    *equations = allocate_rows(*num_rows, *num_columns + 1);
+}
+
+void free_matrix(int num_rows, double **matrix)
+{
+    for (int r = 0; r < num_rows; r++)
+        my_free(matrix[r]);
+    my_free(matrix);
+}
+
+double compute_distance_real(double **equations, int num_rows, int num_columns)
+{
+    double sum = 0.0;
+    for (int r = 0; r < num_rows; r++)
+        sum += equations[r][num_columns] * equations[r][num_columns];
+    return sqrt(sum);
+}
+
+Boolean check_convergence(double **equations, int num_rows, int num_columns, double *distance_to_solution,
+                          Boolean *convergence_is_quadratic, double *distance_ratio)
+{
+    double distance = compute_distance_real(equations, num_rows, num_columns);
+    *distance_ratio = distance / *distance_to_solution;
+    *distance_to_solution = distance;
+
+    if (*distance_ratio < 1e-4 && distance < 1e-8)
+        *convergence_is_quadratic = TRUE;
+
+    if (distance < 1e-8 && *distance_ratio >= 1.0)
+        return TRUE;
+    // ordersolve: once convergence has been quadratic, a step that fails to
+    // halve the residual ends the iteration.
+    if (kernel_forms->convergence_stops_on_quadratic_stall && *convergence_is_quadratic && *distance_ratio > 0.5)
+        return TRUE;
+    return (distance == 0.0) ? TRUE : FALSE;
+}
+
+FuncResult select_independent_equations(double **equations, int num_rows, int num_columns, double ***ind_equations,
+                                        int *new_rows)
+{
+    // The transpose of [J | right-hand side]: one row per column.
+    double **transpose = allocate_rows(num_columns + 1, num_rows);
+    for (int c = 0; c <= num_columns; c++)
+        for (int r = 0; r < num_rows; r++)
+            transpose[c][r] = equations[r][c];
+
+    int i = 0;
+    for (int r = 0; r < num_rows && i < num_columns + 1; r++) {
+        int k = i;
+        double largest = 0.0;
+        for (int row = i; row < num_columns + 1; row++)
+            if (fabs(transpose[row][r]) > largest) {
+                largest = fabs(transpose[row][r]);
+                k = row;
+            }
+        if (k != i) {
+            double *swap = transpose[i];
+            transpose[i] = transpose[k];
+            transpose[k] = swap;
+        }
+        if (!(fabs(transpose[i][r]) > 1e-10))
+            continue;  // equation r depends on earlier ones
+
+        double pivot = transpose[i][r];
+        for (int c = 0; c < num_rows; c++)
+            transpose[i][c] /= pivot;
+        for (int row = i + 1; row < num_columns + 1; row++) {
+            double b = transpose[row][r];
+            transpose[row][r] = 0.0;
+            for (int c = r + 1; c < num_rows; c++)
+                transpose[row][c] -= b * transpose[i][c];
+        }
+        i++;
+    }
+
+    double **chosen = (double **)my_malloc(i * sizeof(double *));
+    for (int p = 0; p < i; p++) {
+        int k = 0;
+        while (k < num_rows && !(fabs(transpose[p][k]) > 1e-10))
+            k++;
+        if (k == num_rows) {
+            free_matrix(p, chosen);
+            free_matrix(num_columns + 1, transpose);
+            return result_failed;
+        }
+        chosen[p] = (double *)my_malloc((num_columns + 1) * sizeof(double));
+        for (int c = 0; c <= num_columns; c++)
+            chosen[p][c] = equations[k][c];
+    }
+
+    free_matrix(num_columns + 1, transpose);
+    *ind_equations = chosen;
+    *new_rows = i;
+    return result_ok;
+}
+
+FuncResult newton_step(double **ind_equations, int num_rows, int num_columns, double *delta)
+{
+    // Normal equations (A A^T) z = b, then the least-norm step A^T z.
+    double **normal = allocate_rows(num_rows, num_rows + 1);
+    for (int i = 0; i < num_rows; i++) {
+        for (int j = 0; j < num_rows; j++) {
+            double sum = 0.0;
+            for (int k = 0; k < num_columns; k++)
+                sum += ind_equations[i][k] * ind_equations[j][k];
+            normal[i][j] = sum;
+        }
+        normal[i][num_rows] = ind_equations[i][num_columns];
+    }
+
+    double *z = (double *)my_malloc(num_rows * sizeof(double));
+    FuncResult result = solve_real_equations(normal, num_rows, num_rows, z);
+    if (result == result_ok)
+        for (int c = 0; c < num_columns; c++) {
+            double sum = 0.0;
+            for (int r = 0; r < num_rows; r++)
+                sum += ind_equations[r][c] * z[r];
+            delta[c] = sum;
+        }
+
+    my_free(z);
+    free_matrix(num_rows, normal);
+    return result;
+}
+
+FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns)
+{
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        edge->inner_product[penultimate] = edge->inner_product[ultimate];
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        cusp->inner_product[penultimate] = cusp->inner_product[ultimate];
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        tet->orientation_parameter[penultimate] = tet->orientation_parameter[ultimate];
+        for (int e = 0; e < 6; e++) {
+            tet->dihedral_angle[penultimate][e] = tet->dihedral_angle[ultimate][e];
+            tet->use_orientation_parameter[penultimate][e] = tet->use_orientation_parameter[ultimate][e];
+        }
+    }
+
+    // No variable moves by more than 0.5.
+    double max = 0.0;
+    for (int k = 0; k < num_columns; k++)
+        if (fabs(delta[k]) > max)
+            max = fabs(delta[k]);
+    if (max > 0.5)
+        for (int k = 0; k < num_columns; k++)
+            delta[k] *= 0.5 / max;
+    add_to_variables(manifold, delta, 1.0);
+
+    Boolean failed = derive_order_zero_edges(manifold) ? FALSE : TRUE;
+
+    // Halve the step until the geometry is valid again.
+    double step_size = 1.0;
+    while (failed || update_Gram_matrices(manifold) == result_failed) {
+        if (step_size < 1e-6)
+            return result_failed;
+        step_size /= 2;
+        add_to_variables(manifold, delta, -step_size);
+        failed = derive_order_zero_edges(manifold) ? FALSE : TRUE;
+    }
+    return result_ok;
+}
+
+void copy_penultimate_to_ultimate(Triangulation *manifold)
+{
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        edge->inner_product[ultimate] = edge->inner_product[penultimate];
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        cusp->inner_product[ultimate] = cusp->inner_product[penultimate];
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        tet->orientation_parameter[ultimate] = tet->orientation_parameter[penultimate];
+        for (int e = 0; e < 6; e++)
+            tet->dihedral_angle[ultimate][e] = tet->dihedral_angle[penultimate][e];
+    }
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        fill_Gram_matrix(tet);
+        fill_cofactor_matrix(tet);
+    }
+}
+
+void my_tilts(Triangulation *manifold)
+{
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        double det = gl4R_determinant(tet->Gram_matrix);
+        for (int f = 0; f < 4; f++) {
+            double tilt = 0.0;
+            for (int j = 0; j < 4; j++)
+                tilt -= tilt_weight(tet->Gram_matrix[j][j]) * tet->inverse_Gram_matrix[j][f];
+            // A face that spans no hyperbolic plane has no tilt; it gets 0
+            // rather than a square root of a negative number or a division
+            // by zero.
+            double denominator_squared = det * tet->inverse_Gram_matrix[f][f];
+            if (denominator_squared > 0.0)
+                tet->tilt[f] = tilt / safe_sqrt(denominator_squared);
+            else
+                tet->tilt[f] = 0.0;
+        }
+    }
+}

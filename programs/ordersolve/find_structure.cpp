@@ -1,0 +1,85 @@
+// ordersolve's continuation solver. approach_value scales the target cone
+// angles (2 pi / (order * approach_value)); it starts at 1.5 and comes down to
+// exactly 1.0 in steps that halve after each failed solve. Slot saved_slot of
+// the solver arrays holds the last successful solution, and only
+// my_copy_solution reads or writes it.
+
+#include "find_structure.h"
+
+SolutionType (*structure_solver)(Triangulation *manifold, Boolean use_previous_solution) =
+    my_find_complete_hyperbolic_structure;
+
+namespace {
+
+Boolean step_failed(SolutionType type)
+{
+    return type == solution_not_found || type == solution_unrealizable;
+}
+
+}  // namespace
+
+void my_copy_solution(Triangulation *manifold, Boolean save)
+{
+    const int from = save ? ultimate : saved_slot;
+    const int to = save ? saved_slot : ultimate;
+
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        edge->inner_product[to] = edge->inner_product[from];
+
+    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        tet->orientation_parameter[to] = tet->orientation_parameter[from];
+        for (int e = 0; e < 6; e++) {
+            tet->use_orientation_parameter[to][e] = tet->use_orientation_parameter[from][e];
+            tet->dihedral_angle[to][e] = tet->dihedral_angle[from][e];
+        }
+    }
+
+    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        cusp->inner_product[to] = cusp->inner_product[from];
+
+    if (!save)
+        update_Gram_matrices(manifold);
+}
+
+SolutionType find_structure(Triangulation *manifold)
+{
+    double step_size = 0.5;
+    manifold->approach_value = 1.5;
+
+    SolutionType result = structure_solver(manifold, FALSE);
+    if (step_failed(result))
+        return result;
+    my_copy_solution(manifold, TRUE);
+
+    while (manifold->approach_value >= 1.0) {
+        result = structure_solver(manifold, TRUE);
+        if (step_failed(result)) {
+            if (step_size < 0.001) {
+                manifold->approach_value = 1.0;
+                return result;
+            }
+            my_copy_solution(manifold, FALSE);
+            manifold->approach_value += step_size;
+            step_size /= 2.0;
+            manifold->approach_value -= step_size;
+        } else {
+            my_copy_solution(manifold, TRUE);
+            manifold->approach_value -= step_size;
+        }
+    }
+
+    manifold->approach_value = 1.0;
+    return result;
+}
+
+int retry_find_structure(Triangulation *manifold, double (*residual)(Triangulation *manifold))
+{
+    int retries = 0;
+    // Written so that a residual that is not a number asks for another retry.
+    while (!(residual(manifold) <= 1e-7) && retries < 30) {
+        randomize_triangulation(manifold);
+        find_structure(manifold);
+        retries++;
+    }
+    return retries;
+}

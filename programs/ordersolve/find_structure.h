@@ -1,0 +1,27 @@
+// ordersolve's continuation solver: it reaches the true cone angles from
+// smaller ones in steps of approach_value, keeping the last good solution in
+// the solver's saved slot, and the driver's retries after a poor solve.
+
+#ifndef FIND_STRUCTURE_H
+#define FIND_STRUCTURE_H
+
+#include "kernel.h"
+
+// The solver the continuation calls; my_find_complete_hyperbolic_structure
+// unless a test replaces it with a scripted one.
+extern SolutionType (*structure_solver)(Triangulation *manifold, Boolean use_previous_solution);
+
+// save TRUE copies the solution in slot ultimate into saved_slot; FALSE
+// copies it back and rebuilds the Gram matrices.
+void my_copy_solution(Triangulation *manifold, Boolean save);
+
+// Solves at approach_value 1.5, 1.5, 1.0, ... (halving the step after a
+// failed solve) and returns the type of the last solve.
+SolutionType find_structure(Triangulation *manifold);
+
+// While residual(manifold) exceeds 1e-7 (or is not a number) and fewer than
+// 30 retries have been made: randomize_triangulation, then find_structure.
+// Returns the number of retries made.
+int retry_find_structure(Triangulation *manifold, double (*residual)(Triangulation *manifold));
+
+#endif

@@ -1,0 +1,31 @@
+// One attempt at one cell of ordertable's row: a random retriangulation, then
+// eleven solves, each starting from the solution of the one before.
+
+#include "cell_attempt.h"
+
+SolutionType (*cell_solver)(Triangulation *manifold, Boolean use_previous_solution) =
+    my_find_complete_hyperbolic_structure;
+
+void set_labelled_orders(Triangulation *manifold, int k, int cell_value)
+{
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        if (edge->singular_index >= 0 && edge->singular_index <= 2)
+            edge->singular_order = (double)((k / 10 + 2) * cell_value);
+}
+
+Boolean attempt_cell(Triangulation *manifold, int cell_value, double (*residual)(Triangulation *manifold))
+{
+    randomize_triangulation(manifold);
+
+    for (int k = 10; k >= 0; k--) {
+        set_labelled_orders(manifold, k, cell_value);
+        cell_solver(manifold, k == 10 ? FALSE : TRUE);
+
+        if (manifold->solution_type[filled] != solution_geometric)
+            return FALSE;
+        // Written so that a residual that is not a number fails too.
+        if (!(residual(manifold) <= 1e-14))
+            return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,74 @@
+// ordertable: reads one triangulation file and writes one LaTeX table row, the
+// volumes of the orbifold with its edges labelled 1, 2, 3 at cone order 2i
+// for i = 2, 3, 4 and at infinite order.
+
+#include <cstdio>
+
+#include "cell_attempt.h"
+#include "kernel.h"
+#include "triangulation_text.h"
+
+namespace {
+
+// The Euclidean norm of the cone-angle residuals of all edge classes, the
+// non-singular ones (target 2 pi) and those of order 0 (target 0) included.
+double distance_to_solution(Triangulation *manifold)
+{
+    double total = 0.0;
+
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
+
+        PositionedTet start, ptet;
+        set_left_edge(edge, &start);
+        ptet = start;
+        do {
+            remaining -= ptet.tet->dihedral_angle[ultimate][edge_between_faces[ptet.near_face][ptet.left_face]];
+            veer_left(&ptet);
+        } while (!same_positioned_tet(&ptet, &start));
+
+        total += remaining * remaining;
+    }
+    return safe_sqrt(total);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    FILE *fp = argc == 2 ? fopen(argv[1], "r") : NULL;
+    if (fp == NULL) {
+        fprintf(stderr, "usage: ordertable [in file]\n.");
+        return 0;
+    }
+
+    Triangulation *manifold = readTriangulation(fp);
+    if (manifold == NULL) {
+        fprintf(stderr, "invalid file\n");
+        fclose(fp);
+        return 0;
+    }
+
+    printf("$%10s$", argv[1]);
+    fflush(stdout);
+
+    // One cell per cell value; 0 stands for infinite order.
+    const int cell_values[4] = {2, 3, 4, 0};
+    for (int cell_value : cell_values) {
+        Boolean done = FALSE;
+        for (int attempt = 0; attempt < 100 && !done; attempt++)
+            done = attempt_cell(manifold, cell_value, distance_to_solution);
+
+        if (done) {
+            Boolean ok;
+            printf("& $%20.16f$", my_volume(manifold, &ok));
+        } else
+            printf(" __________________");
+        fflush(stdout);
+    }
+    printf("\\\\\n");
+
+    free_triangulation(manifold);
+    fclose(fp);
+    return 0;
+}

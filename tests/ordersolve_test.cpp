@@ -1,0 +1,160 @@
+// ordersolve as a user runs it: the built program on fixture files, the exact
+// bytes on standard output and standard error, and the exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string fixtures = test_data_path("programs");
+
+ChildResult run_ordersolve(const std::vector<std::string> &args) { return run_program("ordersolve", args, fixtures); }
+
+// The line "%10s%5s%25.16f%25.16f\n" split up, given the path and order text
+// the program was called with.
+struct SolveLine {
+    bool well_formed = false;
+    double volume = 0.0;
+    double residual = 0.0;
+};
+
+SolveLine parse_line(const std::string &out, const std::string &path, const std::string &order)
+{
+    SolveLine line;
+    std::string head = (path.size() < 10 ? std::string(10 - path.size(), ' ') : "") + path +
+                       (order.size() < 5 ? std::string(5 - order.size(), ' ') : "") + order;
+    if (out.compare(0, head.size(), head) != 0 || out.size() != head.size() + 51 || out.back() != '\n')
+        return line;
+    std::string volume_field = out.substr(head.size(), 25);
+    std::string residual_field = out.substr(head.size() + 25, 25);
+    if (volume_field[0] != ' ' || residual_field[0] != ' ')
+        return line;  // a number wider than its field
+    line.volume = std::strtod(volume_field.c_str(), nullptr);
+    line.residual = std::strtod(residual_field.c_str(), nullptr);
+    line.well_formed = true;
+    return line;
+}
+
+}  // namespace
+
+TEST(Ordersolve, WrongArgumentCount)
+{
+    const std::vector<std::vector<std::string>> argument_lists = {
+        {},
+        {"4"},
+        {"4", "folded.tri", "folded.tri"},
+    };
+    for (const auto &args : argument_lists) {
+        ChildResult r = run_ordersolve(args);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "invalid arguments\n");
+    }
+}
+
+TEST(Ordersolve, ErrorsInTheFile)
+{
+    const struct {
+        const char *file;
+        int status;
+        const char *err;
+    } cases[] = {
+        {"no_such_file.tri", 0, "failed to open no_such_file.tri\n"},
+        {"unverified.tri", 0, "failed to verify tri\ninvalid file\n"},
+        {"bad_header.tri", 1, "A fatal error has occurred in the function bad file() in the file poo.\n"},
+    };
+    for (const auto &c : cases) {
+        ChildResult r = run_ordersolve({"4", c.file});
+        EXPECT_EQ(r.exit_status, c.status) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_EQ(r.err, c.err) << c.file;
+    }
+}
+
+TEST(Ordersolve, EmptyTriangulationPrintsPathOrderAndTwoZeros)
+{
+    ChildResult r = run_ordersolve({"3", "empty.tri"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, " empty.tri    3" + std::string(7, ' ') + "0.0000000000000000" + std::string(7, ' ') +
+                         "0.0000000000000000\n");
+}
+
+// The order is printed as typed, right-aligned in five columns; a long path is
+// printed whole with the order field straight after it.
+TEST(Ordersolve, OrderTextAndPathAsTyped)
+{
+    const struct {
+        std::string order;
+        std::string path;
+        std::string head;
+    } cases[] = {
+        {"3.0", "empty.tri", " empty.tri  3.0"},
+        {"3", "./empty.tri", "./empty.tri    3"},
+        {"12.50", "empty.tri", " empty.tri12.50"},
+        {"123456", "empty.tri", " empty.tri123456"},
+        {"3", fixtures + "/empty.tri", fixtures + "/empty.tri    3"},
+    };
+    for (const auto &c : cases) {
+        ChildResult r = run_ordersolve({c.order, c.path});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out.substr(0, c.head.size()), c.head);
+        EXPECT_TRUE(parse_line(r.out, c.path, c.order).well_formed) << r.out;
+    }
+}
+
+// The folded tetrahedron with every singular edge at order n (vertices finite
+// below 3, ideal at 3, hyperideal above); two regular ideal tetrahedra have no
+// singular edge, so the order does not matter.
+TEST(Ordersolve, VolumesAtOneOrder)
+{
+    const struct {
+        const char *order;
+        const char *file;
+        double volume;
+    } cases[] = {
+        {"4", "folded.tri", 2.2547631818606004},
+        {"6", "folded.tri", 3.0490217332431788},
+        {"8", "folded.tri", 3.3180727139686113},
+        {"3", "folded.tri", 0.6766277376064358},
+        {"3.0", "folded.tri", 0.6766277376064358},
+        {"2.9", "folded.tri", 0.2982515600322941},
+        {"0", "folded.tri", 3.6638623767088761},
+        {"many", "folded.tri", 3.6638623767088761},  // no number: infinite order
+        {"5", "two_tetrahedra.tri", 2.0298832128193072},
+    };
+    for (const auto &c : cases) {
+        ChildResult r = run_ordersolve({c.order, c.file});
+        EXPECT_EQ(r.exit_status, 0) << c.order << " " << c.file;
+        EXPECT_EQ(r.err, "") << c.order << " " << c.file;
+        SolveLine line = parse_line(r.out, c.file, c.order);
+        ASSERT_TRUE(line.well_formed) << r.out;
+        EXPECT_NEAR(line.volume, c.volume, 1e-12) << c.order << " " << c.file;
+        EXPECT_LE(line.residual, 1e-7) << c.order << " " << c.file;
+    }
+}
+
+// No hyperbolic structure exists: the retries run out and the residual of the
+// last state shows the failure.
+TEST(Ordersolve, UnsolvableShowsLargeResidual)
+{
+    ChildResult r = run_ordersolve({"4", "folded_nonsingular.tri"});
+    EXPECT_EQ(r.exit_status, 0);
+    SolveLine line = parse_line(r.out, "folded_nonsingular.tri", "4");
+    ASSERT_TRUE(line.well_formed) << r.out;
+    EXPECT_GT(line.residual, 1e-7);
+}
+
+TEST(Ordersolve, SameLineOnEveryRun)
+{
+    ChildResult first = run_ordersolve({"5", "two_tetrahedra.tri"});
+    ChildResult second = run_ordersolve({"5", "two_tetrahedra.tri"});
+    ASSERT_EQ(first.exit_status, 0);
+    EXPECT_FALSE(first.out.empty());
+    EXPECT_EQ(first.out, second.out);
+}

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "find_structure.h"
+#include "ordersolve_forms.h"
 #include "test_support.h"
 
 namespace {
@@ -184,4 +186,59 @@ TEST_F(ScriptedSolver, RetriesWhileResidualIsLarge)
         EXPECT_EQ(calls.size(), 3u * c.retries) << c.name;
         free_triangulation(manifold);
     }
+}
+
+namespace {
+
+// Wraps the real solver: before each solve that follows a failed one (so right
+// after the restore), measures how far the restored angles lie from the saved
+// ones and whether any orientation parameter changed sign.
+SolutionType last_type = solution_none;
+int restores_seen = 0;
+double worst_angle_change = 0.0;
+int orientation_flips = 0;
+
+SolutionType restore_measuring_solver(Triangulation *manifold, Boolean use_previous_solution)
+{
+    if (use_previous_solution && (last_type == solution_not_found || last_type == solution_unrealizable)) {
+        restores_seen++;
+        for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+            if ((tet->orientation_parameter[ultimate] > 0.0) != (tet->orientation_parameter[saved_slot] > 0.0))
+                orientation_flips++;
+            for (int e = 0; e < 6; e++)
+                worst_angle_change = std::max(
+                    worst_angle_change, std::fabs(tet->dihedral_angle[ultimate][e] - tet->dihedral_angle[saved_slot][e]));
+        }
+    }
+    last_type = my_find_complete_hyperbolic_structure(manifold, use_previous_solution);
+    return last_type;
+}
+
+}  // namespace
+
+// The folded tetrahedron at order 2.1 fails several continuation steps, and
+// the failed solves leave angles beyond pi in slot penultimate. A restored
+// solution must come back with the saved angles and orientations, not on the
+// failed solve's branches (2 pi minus the saved angle).
+TEST(FindStructure, RestoredSolutionKeepsItsBranches)
+{
+    FormsScope forms(&ordersolve_forms);
+    SolutionType (*saved_solver)(Triangulation *, Boolean) = structure_solver;
+    structure_solver = restore_measuring_solver;
+
+    Triangulation *manifold = read_triangulation_text(folded_text);
+    ASSERT_NE(manifold, nullptr);
+    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        edge->singular_order = 2.1;
+    last_type = solution_none;
+    restores_seen = orientation_flips = 0;
+    worst_angle_change = 0.0;
+
+    find_structure(manifold);
+    structure_solver = saved_solver;
+    free_triangulation(manifold);
+
+    EXPECT_GT(restores_seen, 0);
+    EXPECT_LT(worst_angle_change, 1e-6);
+    EXPECT_EQ(orientation_flips, 0);
 }

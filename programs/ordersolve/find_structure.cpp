@@ -16,13 +16,8 @@ Boolean step_failed(SolutionType type)
     return type == solution_not_found || type == solution_unrealizable;
 }
 
-}  // namespace
-
-void my_copy_solution(Triangulation *manifold, Boolean save)
+void copy_solution_slot(Triangulation *manifold, int from, int to)
 {
-    const int from = save ? ultimate : saved_slot;
-    const int to = save ? saved_slot : ultimate;
-
     for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
         edge->inner_product[to] = edge->inner_product[from];
 
@@ -36,9 +31,24 @@ void my_copy_solution(Triangulation *manifold, Boolean save)
 
     for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
         cusp->inner_product[to] = cusp->inner_product[from];
+}
 
-    if (!save)
+}  // namespace
+
+// Copies, in this order, the inner products of the edge classes, each
+// tetrahedron's orientation parameter with the form flag and angle of each
+// edge, and the inner products of the cusps. A restore writes the saved
+// solution into slot penultimate as well as ultimate: update_Gram_matrices
+// takes the forms, the branches of the angles and the sign of t from
+// penultimate, which still holds the failed solve and would otherwise put the
+// restored angles on that solve's branches.
+void my_copy_solution(Triangulation *manifold, Boolean save)
+{
+    copy_solution_slot(manifold, save ? ultimate : saved_slot, save ? saved_slot : ultimate);
+    if (!save) {
+        copy_solution_slot(manifold, saved_slot, penultimate);
         update_Gram_matrices(manifold);
+    }
 }
 
 SolutionType find_structure(Triangulation *manifold)

@@ -12,7 +12,8 @@
 extern SolutionType (*structure_solver)(Triangulation *manifold, Boolean use_previous_solution);
 
 // save TRUE copies the solution in slot ultimate into saved_slot; FALSE
-// copies it back and rebuilds the Gram matrices.
+// copies it back into slots ultimate and penultimate and rebuilds the Gram
+// matrices, so the restored angles keep their branches.
 void my_copy_solution(Triangulation *manifold, Boolean save);
 
 // Solves at approach_value 1.5, 1.5, 1.0, ... (halving the step after a

@@ -335,3 +335,46 @@ TEST(SolutionType, OrdersolveMeasuresTheVolumeAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// End to end: the folded tetrahedron with every class of order n has finite
+// vertices below n = 3 and flattens near n = 2.718. Followed there
+// from n = 2.8 with the previous solution as start, the solution stays
+// geometric in the shared form, while ordersolve's form calls it
+// small_volume once the volume drops to 1e-4 or less.
+TEST(SolutionType, FlatteningFoldedTetrahedronInBothForms)
+{
+    const double orders[] = {2.8, 2.76, 2.74, 2.73, 2.725, 2.722, 2.72, 2.719, 2.7185};
+    for (const KernelForms *forms : {&shared_forms, &ordersolve_forms}) {
+        FormsScope scope(forms);
+        Triangulation *manifold = read_triangulation_text(folded_tetrahedron_text);
+        ASSERT_NE(manifold, nullptr);
+        Boolean use_previous = FALSE;
+        for (double n : orders) {
+            for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+                edge->singular_order = n;
+            SolutionType type = my_find_complete_hyperbolic_structure(manifold, use_previous);
+            use_previous = TRUE;
+
+            Boolean ok = FALSE;
+            double volume = my_volume(manifold, &ok);
+            // The solved angles are the analytic ones: 2 pi/n on edges 0 and
+            // 5, pi/(2n) on the others.
+            double angles[6] = {2 * pi / n, pi / (2 * n), pi / (2 * n), pi / (2 * n), pi / (2 * n), 2 * pi / n};
+            EXPECT_NEAR(volume, tetrahedron_volume(angles, &ok), 1e-12) << "order " << n;
+            ASSERT_GT(volume, 1e-5) << "order " << n;
+
+            SolutionType expected = solution_geometric;
+            if (forms == &ordersolve_forms && volume <= 1e-4)
+                expected = solution_small_volume;
+            EXPECT_EQ(type, expected) << "order " << n << ", volume " << volume;
+        }
+        // The path crosses the threshold: the last order lies below it.
+        Boolean ok = FALSE;
+        EXPECT_LT(my_volume(manifold, &ok), 1e-4);
+        free_triangulation(manifold);
+    }
+}
+
+}  // namespace

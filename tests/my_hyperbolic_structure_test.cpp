@@ -570,8 +570,9 @@ TEST(OrbifoldSolver, ResidualNotANumberEndsAsNotFound)
             manifold->edge_list_begin.next->singular_order = std::nan("");
             SolutionType type = my_find_complete_hyperbolic_structure(manifold, FALSE);
             printf("%d", (int)type);
+            free_triangulation(manifold);
         });
-        EXPECT_EQ(child.exit_status, 0);
+        EXPECT_EQ(child.exit_status, 0) << child.err;
         EXPECT_EQ(child.out, std::to_string(solution_not_found));
     }
 }
@@ -656,8 +657,9 @@ TEST(OrbifoldSolver, Tilts)
         my_tilts(m);
         for (int f = 0; f < 4; f++)
             printf("%g ", tet->tilt[f]);
+        free_triangulation(m);
     });
-    EXPECT_EQ(child.exit_status, 0);
+    EXPECT_EQ(child.exit_status, 0) << child.err;
     EXPECT_EQ(child.out, "0 0 0 0 ");
 }
 

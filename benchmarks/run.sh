@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Benchmarks, run by hand (not part of the test suite): one orbifold solve as
+# the number of tetrahedra grows, one ordertable run on each example, and the
+# reader on a large file. Usage: benchmarks/run.sh [build directory]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/benchmark}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target solve_benchmark ordertable ordersolve >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bench="$build/solve_benchmark"
+
+echo "One orbifold solve, on inputs grown from examples/two_ideal_tetrahedra.tri by"
+echo "random 2-3 moves without simplification (seconds per solve; type 1 geometric,"
+echo "2 nongeometric, 6 not found, 7 unrealizable):"
+printf '%10s | %12s %4s %14s | %12s %4s %14s\n' tetrahedra "fresh solve" type volume continuation type volume
+for n in 2 4 8 16 32 64 128; do
+  "$bench" grow examples/two_ideal_tetrahedra.tri "$n" > "$work/grown_$n.tri"
+  repeats=$(( n <= 16 ? 20 : (n <= 64 ? 3 : 1) ))
+  read -r tets secs type volume < <("$bench" solve "$work/grown_$n.tri" "$repeats")
+  read -r _ csecs ctype cvolume < <("$bench" continue "$work/grown_$n.tri" "$repeats")
+  printf '%10s | %12s %4s %14.6f | %12s %4s %14.6f\n' "$tets" "$secs" "$type" "$volume" "$csecs" "$ctype" "$cvolume"
+done
+
+echo
+echo "The same on the folded tetrahedron coned from a finite vertex, at order 4 (volume"
+echo "2.2547631818606004), grown by the 2-3 moves after which a fresh solve stays geometric"
+echo "(random 2-3 moves soon leave no structure the solver finds from its fixed start):"
+"$bench" cone examples/folded_tetrahedron.tri > "$work/coned.tri"
+printf '%10s | %12s %4s %14s\n' tetrahedra "fresh solve" type volume
+for n in 4 6 8 10 12; do
+  "$bench" grow-solvable "$work/coned.tri" "$n" 4 > "$work/solvable_$n.tri"
+  read -r tets secs type volume < <("$bench" solve "$work/solvable_$n.tri" 20)
+  printf '%10s | %12s %4s %14.10f\n' "$tets" "$secs" "$type" "$volume"
+done
+
+echo
+echo "ordertable on each example (seconds per run, 20 runs under /usr/bin/time):"
+for f in examples/*.tri; do
+  /usr/bin/time -f "%e" -o "$work/time" sh -c "for i in \$(seq 20); do '$build/ordertable' '$f' > /dev/null; done"
+  printf '%10.4f  %s\n' "$(echo "$(cat "$work/time") / 20" | bc -l)" "$f"
+done
+
+echo
+echo "The reader on a large file:"
+"$bench" grow examples/two_ideal_tetrahedra.tri 2000 > "$work/large.tri"
+read -r tets secs < <("$bench" read "$work/large.tri" 10)
+printf '%d tetrahedra, %d bytes: %s seconds per read\n' "$tets" "$(wc -c < "$work/large.tri")" "$secs"

@@ -664,3 +664,63 @@ TEST(OrbifoldSolver, Tilts)
 }
 
 }  // namespace
+
+namespace {
+
+// Two random 2-3 moves on the two regular ideal tetrahedra give four
+// tetrahedra of the same manifold. Every solution found, geometric or with a
+// negatively oriented tetrahedron, has the same signed volume. (Some of these
+// triangulations have an edge of valence 2, which only flat tetrahedra can
+// realize; they end without a solution.)
+TEST(OrbifoldSolver, RetriangulatedManifoldKeepsItsVolume)
+{
+    for (const KernelForms *forms : both_forms) {
+        FormsScope scope(forms);
+        int geometric = 0, nongeometric = 0;
+        for (unsigned seed = 1; seed <= 20; seed++) {
+            srand(seed);
+            Triangulation *manifold = read_fixture("two_regular_ideal.tri");
+            for (int moves = 0, tries = 0; moves < 2 && tries < 200; tries++) {
+                Tetrahedron *tet = manifold->tet_list_begin.next;
+                for (int k = rand() % manifold->num_tetrahedra; k > 0; k--)
+                    tet = tet->next;
+                if (two_to_three(tet, (FaceIndex)(rand() % 4), &manifold->num_tetrahedra, FALSE) == result_ok)
+                    moves++;
+            }
+            ASSERT_EQ(manifold->num_tetrahedra, 4);
+            SolutionType type = my_find_complete_hyperbolic_structure(manifold, FALSE);
+            if (type == solution_geometric || type == solution_nongeometric) {
+                (type == solution_geometric ? geometric : nongeometric)++;
+                EXPECT_NEAR(volume_of(manifold), 2.0298832128193072, 1e-12) << "seed " << seed;
+                EXPECT_LT(largest_cone_angle_error(manifold), 1e-12);
+            }
+            free_triangulation(manifold);
+        }
+        EXPECT_GT(geometric, 0);
+        EXPECT_GT(nongeometric, 0);
+    }
+}
+
+// ordersolve's continuation aims at 2 pi / (n * approach_value).
+TEST(OrbifoldSolver, EdgeTargetsDivideByTheApproachValue)
+{
+    Triangulation *manifold = read_fixture("folded_tetrahedron.tri");
+    set_all_orders(manifold, 4);
+    manifold->approach_value = 1.5;
+    ASSERT_EQ(initialize_settings(manifold, FALSE), result_ok);
+    double **equations;
+    int rows, columns;
+    allocate_equations(manifold, &equations, &rows, &columns);
+    compute_equations(manifold, equations, rows, columns);
+    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+        EXPECT_NEAR(equations[e->index][columns] + angle_sum(manifold, e), 2 * pi / 6, 1e-15);
+    free_matrix(rows, equations);
+
+    // Solved there, the folded tetrahedron has the cone angles of order 6.
+    manifold->approach_value = 1.5;
+    ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
+    EXPECT_NEAR(volume_of(manifold), 3.0490217332431788, 1e-12);
+    free_triangulation(manifold);
+}
+
+}  // namespace

@@ -158,3 +158,14 @@ TEST(Ordersolve, SameLineOnEveryRun)
     EXPECT_FALSE(first.out.empty());
     EXPECT_EQ(first.out, second.out);
 }
+
+// "nan" is a number to atof: every target angle is not a number, so is the
+// residual, and the retries run their 30 rounds and end.
+TEST(Ordersolve, ResidualThatIsNotANumberStillEnds)
+{
+    ChildResult r = run_ordersolve({"nan", "folded.tri"});
+    EXPECT_EQ(r.exit_status, 0);
+    ASSERT_EQ(r.out.compare(0, 15, "folded.tri  nan"), 0) << r.out;
+    ASSERT_EQ(r.out.size(), 15u + 51u) << r.out;
+    EXPECT_NE(r.out.substr(15 + 25).find("nan"), std::string::npos) << r.out;
+}

@@ -124,6 +124,7 @@ TEST(Ordersolve, VolumesAtOneOrder)
         {"3", "folded.tri", 0.6766277376064358},
         {"3.0", "folded.tri", 0.6766277376064358},
         {"2.9", "folded.tri", 0.2982515600322941},
+        {"2.8", "folded.tri", 0.0860549858684400},
         {"0", "folded.tri", 3.6638623767088761},
         {"many", "folded.tri", 3.6638623767088761},  // no number: infinite order
         {"5", "two_tetrahedra.tri", 2.0298832128193072},

@@ -11,13 +11,6 @@
 #include "test_support.h"
 
 namespace {
-Triangulation *read_fixture(const char *file_name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
-    if (manifold == nullptr)
-        ADD_FAILURE() << "cannot read " << file_name;
-    return manifold;
-}
 
 template <typename Record>
 int position_in(const Record *begin_next, const Record *end, const Record *record)

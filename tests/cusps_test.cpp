@@ -11,10 +11,6 @@
 #include "test_support.h"
 
 namespace {
-Triangulation *read_fixture(const char *name)
-{
-    return read_triangulation_text(file_contents(test_data_path(name)));
-}
 
 // Removes every cusp record so the vertex classes can be built again.
 void strip_cusps(Triangulation *manifold)

@@ -11,10 +11,6 @@
 #include "test_support.h"
 
 namespace {
-Triangulation *read_fixture(const char *name)
-{
-    return read_triangulation_text(file_contents(test_data_path(name)));
-}
 
 std::string cone_points_of(Cusp *cusp)
 {

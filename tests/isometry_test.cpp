@@ -12,13 +12,8 @@
 
 namespace {
 
-Triangulation *read_fixture(const std::string &name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path("dedup/" + name)));
-    if (manifold == nullptr)
-        ADD_FAILURE() << name << " did not read";
-    return manifold;
-}
+Triangulation *read_dedup_fixture(const std::string &name) { return read_fixture("dedup/" + name); }
+
 
 int position_in_list(Triangulation *manifold, Tetrahedron *tet)
 {
@@ -96,8 +91,8 @@ TEST(SameTriangulation, TableOfPairs)
 {
     FormsScope scope(&dedup_forms);
     for (const SameCase &c : same_cases) {
-        Triangulation *m0 = read_fixture(c.first);
-        Triangulation *m1 = read_fixture(c.second);
+        Triangulation *m0 = read_dedup_fixture(c.first);
+        Triangulation *m1 = read_dedup_fixture(c.second);
         ASSERT_TRUE(m0 != nullptr && m1 != nullptr);
         Boolean same = same_triangulation(m0, m1);
         EXPECT_EQ(same, c.same) << c.first << " against " << c.second;
@@ -113,8 +108,8 @@ TEST(SameTriangulation, SameFileIsFoundAtTheFirstAttempt)
 {
     FormsScope scope(&dedup_forms);
     for (const char *name : {"A", "figure_eight", "sister"}) {
-        Triangulation *m0 = read_fixture(name);
-        Triangulation *m1 = read_fixture(name);
+        Triangulation *m0 = read_dedup_fixture(name);
+        Triangulation *m1 = read_dedup_fixture(name);
         ASSERT_TRUE(same_triangulation(m0, m1)) << name;
         // First tetrahedron of manifold1, identity map; and so on throughout.
         Tetrahedron *t1 = m1->tet_list_begin.next;
@@ -132,8 +127,8 @@ TEST(SameTriangulation, SameFileIsFoundAtTheFirstAttempt)
 TEST(SameTriangulation, TakesTheFirstMapInTableOrder)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_fixture("A");
-    Triangulation *m1 = read_fixture("Arel");
+    Triangulation *m0 = read_dedup_fixture("A");
+    Triangulation *m1 = read_dedup_fixture("Arel");
     ASSERT_TRUE(same_triangulation(m0, m1));
     Tetrahedron *tet0 = m0->tet_list_begin.next;
     Permutation found = tet0->map;
@@ -165,8 +160,8 @@ TEST(SameTriangulation, LabelsAndOrdersAreNotCompared)
 TEST(SameTriangulation, DifferentCountsWriteNoImage)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_fixture("A");
-    Triangulation *m1 = read_fixture("figure_eight");
+    Triangulation *m0 = read_dedup_fixture("A");
+    Triangulation *m1 = read_dedup_fixture("figure_eight");
     Tetrahedron marker;
     Tetrahedron *tet0 = m0->tet_list_begin.next;
     tet0->image = &marker;
@@ -194,8 +189,8 @@ TEST(SameTriangulation, TwoEmptyTriangulationsAreNotTheSame)
 TEST(SameTriangulation, ManifoldOneIsLeftUntouched)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_fixture("figure_eight");
-    Triangulation *m1 = read_fixture("figure_eight_relabelled");
+    Triangulation *m0 = read_dedup_fixture("figure_eight");
+    Triangulation *m1 = read_dedup_fixture("figure_eight_relabelled");
     Tetrahedron marker;
     for (Tetrahedron *t = m1->tet_list_begin.next; t != &m1->tet_list_end; t = t->next) {
         t->image = &marker;
@@ -216,8 +211,8 @@ TEST(SameTriangulation, DisconnectedFirstTriangulationIsFatal)
 {
     ChildResult result = run_in_child([] {
         FormsScope scope(&dedup_forms);
-        Triangulation *m0 = read_fixture("two_A");
-        Triangulation *m1 = read_fixture("two_A");
+        Triangulation *m0 = read_dedup_fixture("two_A");
+        Triangulation *m1 = read_dedup_fixture("two_A");
         same_triangulation(m0, m1);
     });
     EXPECT_EQ(result.exit_status, 1);
@@ -227,8 +222,8 @@ TEST(SameTriangulation, DisconnectedFirstTriangulationIsFatal)
 TEST(SameTriangulation, ReleasesWhatItAllocates)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_fixture("figure_eight");
-    Triangulation *m1 = read_fixture("sister");
+    Triangulation *m0 = read_dedup_fixture("figure_eight");
+    Triangulation *m1 = read_dedup_fixture("sister");
     int before = malloc_calls();
     EXPECT_FALSE(same_triangulation(m0, m1));
     EXPECT_TRUE(same_triangulation(m0, m0));

@@ -22,12 +22,6 @@ const double pi = 3.14159265358979323846;
 
 const KernelForms *const both_forms[] = {&shared_forms, &ordersolve_forms};
 
-Triangulation *read_fixture(const char *file_name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
-    EXPECT_NE(manifold, nullptr);
-    return manifold;
-}
 
 void set_all_orders(Triangulation *manifold, double n)
 {

@@ -142,12 +142,6 @@ TEST(SelectIndependentEquations, KeepsTheRowsThatDependOnNoEarlierOne)
     }
 }
 
-Triangulation *read_fixture(const char *file_name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
-    EXPECT_NE(manifold, nullptr);
-    return manifold;
-}
 
 struct CapCase {
     const char *name;

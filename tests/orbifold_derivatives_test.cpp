@@ -17,12 +17,6 @@
 
 namespace {
 
-Triangulation *read_fixture(const char *file_name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
-    EXPECT_NE(manifold, nullptr);
-    return manifold;
-}
 
 // Every variable of the solve, by its column.
 struct Variables {

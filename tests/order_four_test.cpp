@@ -15,13 +15,6 @@
 
 namespace {
 
-Triangulation *read_fixture(const char *name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(name)));
-    if (manifold == nullptr)
-        ADD_FAILURE() << "cannot read " << name;
-    return manifold;
-}
 
 void grow(Triangulation *m, const std::vector<std::pair<int, int>> &moves, const TriangulationBaseline &base)
 {

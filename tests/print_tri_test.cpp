@@ -23,10 +23,6 @@ std::string edge_lines_of(Triangulation *m)
     return testing::internal::GetCapturedStdout();
 }
 
-Triangulation *read_fixture(const std::string &file_name)
-{
-    return read_triangulation_text(file_contents(test_data_path(file_name)));
-}
 
 // Per tetrahedron edge in list order: the class's singular data and valence;
 // then the classes themselves as a sorted multiset; then each cusp's cone

@@ -11,10 +11,8 @@
 
 namespace {
 
-Triangulation *read_fixture(const std::string &name)
-{
-    return read_triangulation_text(file_contents(test_data_path("dedup/" + name)));
-}
+Triangulation *read_dedup_fixture(const std::string &name) { return read_fixture("dedup/" + name); }
+
 
 }  // namespace
 
@@ -22,8 +20,8 @@ TEST(SameManifold, FindsARetriangulatedCopy)
 {
     FormsScope scope(&dedup_forms);
     for (const char *name : {"figure_eight", "sister", "A_cover"}) {
-        Triangulation *m0 = read_fixture(name);
-        Triangulation *m1 = read_fixture(name);
+        Triangulation *m0 = read_dedup_fixture(name);
+        Triangulation *m1 = read_dedup_fixture(name);
         ASSERT_TRUE(m0 != nullptr && m1 != nullptr);
         // One 2-3 move: the copy has a tetrahedron more, so the isometry test
         // alone cannot find it.
@@ -38,8 +36,8 @@ TEST(SameManifold, FindsARetriangulatedCopy)
 TEST(SameManifold, DifferentManifoldsAreNotTheSame)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_fixture("figure_eight");
-    Triangulation *m1 = read_fixture("sister");
+    Triangulation *m0 = read_dedup_fixture("figure_eight");
+    Triangulation *m1 = read_dedup_fixture("sister");
     EXPECT_FALSE(same_manifold(m0, m1));
     EXPECT_FALSE(same_manifold(m1, m0));
     free_triangulation(m0);

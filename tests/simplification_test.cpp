@@ -12,13 +12,6 @@
 
 namespace {
 
-Triangulation *read_fixture(const char *name)
-{
-    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(name)));
-    if (manifold == nullptr)
-        ADD_FAILURE() << "cannot read " << name;
-    return manifold;
-}
 
 TEST(RandomizeTriangulation, FirstCallOnG7MatchesTheIndependentModel)
 {

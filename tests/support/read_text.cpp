@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "test_support.h"
 #include "triangulation_text.h"
 
@@ -17,3 +19,11 @@ Triangulation *read_triangulation_text(const std::string &text)
     return manifold;
 }
 
+
+Triangulation *read_fixture(const std::string &file_name)
+{
+    Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
+    if (manifold == nullptr)
+        ADD_FAILURE() << "cannot read " << file_name;
+    return manifold;
+}

@@ -27,6 +27,10 @@ ChildResult run_program(const std::string &name, const std::vector<std::string> 
 // Reads a triangulation from text through readTriangulation (a memory stream).
 Triangulation *read_triangulation_text(const std::string &text);
 
+// Reads the fixture tests/data/<file_name>; a file the reader rejects is a
+// test failure (and gives no triangulation).
+Triangulation *read_fixture(const std::string &file_name);
+
 // Path of a fixture in tests/data, of an example in examples/.
 std::string test_data_path(const std::string &file_name);
 std::string example_path(const std::string &file_name);

@@ -212,6 +212,7 @@ TEST(Reader, VerificationAcceptsWhatTheRulesAllow)
         {"repeated edge numbers", header + "7 0 1.000 1uv 2xw 1vw 2vu 1wx 2ux\n 7 0 1.000 1uw 2vw 1vx 2wu 1xu 2xv\n"},
         {"first line starting with a blank", header + " " + F1_line1 + F1_line2},
         {"fields across lines", header + "1\n0\n1.000 1uv 2xw 1vw 2vu 1wx 2ux\n" + F1_line2},
+        {"order written with 600 digits", header + "1 1 3." + std::string(600, '0') + " 1uv 2xw 1vw 2vu 1wx 2ux\n" + F1_line2},
     };
     for (const VerificationCase &c : valid) {
         ChildResult result = read_in_child(c.text);
@@ -359,6 +360,9 @@ TEST(Reader, EndOfDataRules)
         {"empty line stops the data", F1_text + "\n 3 1 2.000 3uv 3wx\n"},
         {"text that is no number stops the data", F1_text + " end of the data\n 3 1 2.000 3uv\n"},
         {"an incomplete edge line stops the data", F1_text + " 3 1\n"},
+        {"an edge number beyond int without the other fields", F1_text + " 99999999999 end\n"},
+        {"a tetrahedron number beyond int without its letters",
+         header + F1_line1 + F1_line2.substr(0, F1_line2.size() - 1) + " 99999999999"},
     };
     for (const VerificationCase &c : same_as_F1) {
         SCOPED_TRACE(c.name);
@@ -423,6 +427,30 @@ TEST(Reader, ParseOfEdgeLines)
     text = parse(header + "1 0 1.000 1uv \n 2 0 1.000 1wx\n");
     EXPECT_EQ(tokens_of(text->first_edge), "(0,0,1)(1,3,3)(0,3,3)(-1,3,3)");
     freeEdgeFormat(text);
+
+    // Cone orders as a formatted read of a real number takes them, however
+    // long; an exponent letter without digits is taken and adds nothing.
+    struct OrderCase {
+        std::string field;
+        double order;
+    };
+    const OrderCase orders[] = {
+        {"3." + std::string(600, '0'), 3.0},
+        {"0." + std::string(20, '0') + "25", 2.5e-21},
+        {std::string(300, '0') + "2.5e1", 25.0},
+        {"+.5", 0.5},
+        {"4.", 4.0},
+        {"2E-1", 0.2},
+        {"7e", 7.0},
+        {"7e+", 7.0},
+    };
+    for (const OrderCase &c : orders) {
+        text = parse(header + "1 1 " + c.field + " 1uv\n");
+        ASSERT_NE(text->first_edge, nullptr) << c.field;
+        EXPECT_EQ(text->first_edge->singular_order, c.order) << c.field;
+        EXPECT_EQ(tokens_of(text->first_edge), "(0,0,1)") << c.field;
+        freeEdgeFormat(text);
+    }
 
     // Any letter other than u, v, w names face 3.
     text = parse(header + "1 0 1.000 1ux 1u? 1wQ\n");

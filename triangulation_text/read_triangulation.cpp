@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "triangulation_text.h"
 
@@ -67,64 +68,56 @@ Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
     return TRUE;
 }
 
-// A decimal real number after optional whitespace: sign, digits, a fraction,
-// an exponent. A number too long for the buffer is reported as out of range.
-Boolean read_real(FILE *fp, double *value, Boolean *out_of_range)
+// Appends the run of decimal digits starting at ch to text; returns the
+// character after the run.
+int take_digits(FILE *fp, int ch, std::string *text, int *num_digits)
 {
-    char text[512];
-    size_t length = 0;
-    Boolean too_long = FALSE;
-    auto keep = [&](int ch) {
-        if (length + 1 < sizeof text)
-            text[length++] = static_cast<char>(ch);
-        else
-            too_long = TRUE;
-    };
-    auto take_digits = [&](int ch, int *num_digits) {
-        while (ch != EOF && std::isdigit(ch)) {
-            keep(ch);
-            ++*num_digits;
-            ch = getc(fp);
-        }
-        return ch;
-    };
+    while (ch != EOF && std::isdigit(ch)) {
+        text->push_back(static_cast<char>(ch));
+        ++*num_digits;
+        ch = getc(fp);
+    }
+    return ch;
+}
 
+// A decimal real number after optional whitespace: sign, digits, a fraction,
+// an exponent, of any length. As a formatted read takes it, an exponent
+// letter without digits is consumed and adds nothing.
+Boolean read_real(FILE *fp, double *value)
+{
+    std::string mantissa;
+    int mantissa_digits = 0;
     int c = skip_whitespace(fp);
     if (c == '+' || c == '-') {
-        keep(c);
+        mantissa.push_back(static_cast<char>(c));
         c = getc(fp);
     }
-    int mantissa_digits = 0;
-    c = take_digits(c, &mantissa_digits);
+    c = take_digits(fp, c, &mantissa, &mantissa_digits);
     if (c == '.') {
-        keep(c);
-        c = take_digits(getc(fp), &mantissa_digits);
+        mantissa.push_back('.');
+        c = take_digits(fp, getc(fp), &mantissa, &mantissa_digits);
     }
     if (mantissa_digits == 0) {
         if (c != EOF)
             ungetc(c, fp);
         return FALSE;
     }
+
+    std::string exponent = "e";
+    int exponent_digits = 0;
     if (c == 'e' || c == 'E') {
-        keep(c);
         c = getc(fp);
         if (c == '+' || c == '-') {
-            keep(c);
+            exponent.push_back(static_cast<char>(c));
             c = getc(fp);
         }
-        int exponent_digits = 0;
-        c = take_digits(c, &exponent_digits);
-        if (exponent_digits == 0)
-            keep('0');
+        c = take_digits(fp, c, &exponent, &exponent_digits);
     }
     if (c != EOF)
         ungetc(c, fp);
-    text[length] = '\0';
-    if (too_long) {
-        *out_of_range = TRUE;
-        *value = 0.0;
-    } else
-        *value = std::strtod(text, nullptr);
+    if (exponent_digits > 0)
+        mantissa += exponent;
+    *value = std::strtod(mantissa.c_str(), nullptr);
     return TRUE;
 }
 
@@ -290,12 +283,16 @@ TriangulationText *readEdgeFormat(FILE *fp)
 
     EdgeLine **line_tail = &text->first_edge;
     while (TRUE) {
+        // A number beyond int counts only in a line or token that is then
+        // appended: an unfinished one ends the data like any other.
         int edge_number, label;
         double order;
-        if (!read_integer(fp, &edge_number, &text->number_out_of_range) ||
-            !read_integer(fp, &label, &text->number_out_of_range) ||
-            !read_real(fp, &order, &text->number_out_of_range))
+        Boolean fields_out_of_range = FALSE;
+        if (!read_integer(fp, &edge_number, &fields_out_of_range) ||
+            !read_integer(fp, &label, &fields_out_of_range) || !read_real(fp, &order))
             break;
+        if (fields_out_of_range)
+            text->number_out_of_range = TRUE;
         EdgeLine *edge_line = static_cast<EdgeLine *>(my_malloc(sizeof(EdgeLine)));
         edge_line->index = edge_number - 1;
         edge_line->singular_index = label - 1;
@@ -308,7 +305,8 @@ TriangulationText *readEdgeFormat(FILE *fp)
         EdgeToken **token_tail = &edge_line->first_token;
         while (TRUE) {
             int tet_number;
-            if (!read_integer(fp, &tet_number, &text->number_out_of_range))
+            Boolean tet_out_of_range = FALSE;
+            if (!read_integer(fp, &tet_number, &tet_out_of_range))
                 break;
             int letter1 = getc(fp);
             if (letter1 == EOF)
@@ -323,6 +321,8 @@ TriangulationText *readEdgeFormat(FILE *fp)
             token->next = nullptr;
             *token_tail = token;
             token_tail = &token->next;
+            if (tet_out_of_range)
+                text->number_out_of_range = TRUE;
             if (tet_number > text->num_tetrahedra)
                 text->num_tetrahedra = tet_number;
             if (getc(fp) == '\n')

@@ -63,6 +63,9 @@ const LineCase line_cases[] = {
     {"no newline at the end", "A\nB 3 c", {{"A", "A\n", ""}, {"B", "B 3 c", "c"}}},
     {"blank and white-space lines pass", "\n \t\r\nA\n\n\nB\n   ", {{"A", "A\n", ""}, {"B", "B\n", ""}}},
     {"empty list", "", {}},
+    // The rest of a line after a NUL byte is not part of it, newline included.
+    {"text ends at a NUL byte", std::string("A 3\0B 7 t\nC\n", 12), {{"A", "A 3", ""}, {"C", "C\n", ""}}},
+    {"NUL byte first", std::string("\0A\nB\n", 5), {{"B", "B\n", ""}}},
 };
 
 }  // namespace

@@ -99,6 +99,12 @@ ListLine *store_line(FILE *file)
     char *text;
     size_t length;
     while (read_whole_line(file, &text, &length)) {
+        // The text of a line ends at its first NUL byte, as a C string's
+        // would; the rest of that line is read and dropped.
+        const char *nul = static_cast<const char *>(std::memchr(text, '\0', length));
+        if (nul != nullptr)
+            length = static_cast<size_t>(nul - text);
+
         size_t at = 0;
         size_t path_start, path_length;
         skip_white(text, length, &at);

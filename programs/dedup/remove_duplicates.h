@@ -13,7 +13,7 @@
 // One entry of the input list: one physical line that names a path.
 struct ListLine {
     char *path;          // the line's first token, NUL-terminated
-    char *line;          // the whole line as read, newline included when there was one
+    char *line;          // the whole line as read (up to a NUL byte), newline included when there was one
     size_t line_length;  // bytes in line (it is written back byte for byte)
     char *third_token;   // the token after the optional run of digits; stored, never read
     ListLine *next;      // next entry in list order

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dedup_forms.h"
 #include "remove_duplicates.h"
@@ -13,6 +15,27 @@ namespace {
 
 Triangulation *read_dedup_fixture(const std::string &name) { return read_fixture("dedup/" + name); }
 
+int position(Triangulation *manifold, Tetrahedron *tet)
+{
+    int k = 0;
+    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next, k++)
+        if (t == tet)
+            return k;
+    return -1;
+}
+
+// The gluings in list order: each tetrahedron's neighbours by position and
+// its gluing permutations.
+std::vector<int> gluings(Triangulation *manifold)
+{
+    std::vector<int> out{manifold->num_tetrahedra};
+    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+        for (int f = 0; f < 4; f++) {
+            out.push_back(position(manifold, t->neighbor[f]));
+            out.push_back(t->gluing[f]);
+        }
+    return out;
+}
 
 }  // namespace
 
@@ -42,4 +65,31 @@ TEST(SameManifold, DifferentManifoldsAreNotTheSame)
     EXPECT_FALSE(same_manifold(m1, m0));
     free_triangulation(m0);
     free_triangulation(m1);
+}
+
+// A pair that is never the same takes all 1000 rounds: 500 retriangulations of
+// the second triangulation, then 500 of the first, all from one rand sequence.
+TEST(SameManifold, RetriangulatesTheSecondThenTheFirst)
+{
+    FormsScope scope(&dedup_forms);
+    Triangulation *m0 = read_dedup_fixture("figure_eight");
+    Triangulation *m1 = read_dedup_fixture("sister");
+    Triangulation *copy0 = read_dedup_fixture("figure_eight");
+    Triangulation *copy1 = read_dedup_fixture("sister");
+
+    std::srand(12345);
+    ASSERT_FALSE(same_manifold(m0, m1));
+    const int next_draw = std::rand();
+
+    std::srand(12345);
+    for (int i = 0; i < 500; i++)
+        randomize_triangulation(copy1);
+    for (int i = 0; i < 500; i++)
+        randomize_triangulation(copy0);
+
+    EXPECT_EQ(gluings(m0), gluings(copy0));
+    EXPECT_EQ(gluings(m1), gluings(copy1));
+    EXPECT_EQ(std::rand(), next_draw);
+    for (Triangulation *m : {m0, m1, copy0, copy1})
+        free_triangulation(m);
 }

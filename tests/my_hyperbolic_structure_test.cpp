@@ -574,8 +574,8 @@ TEST(OrbifoldSolver, ResidualNotANumberEndsAsNotFound)
 // An edge of infinite order at an ideal vertex: its inner product
 // -sqrt(0 * v_bb) is 0, which admits no geometry (an angle would be 0/0), so
 // the update refuses the state. Forced through anyway, the chain rule's
-// factor v_ab / (2 v_aa) divides by 0; the Jacobian is then not finite and
-// the iteration must end as not found instead of stepping from it.
+// factor v_ab / (2 v_aa) divides by 0; the Jacobian is then not finite, no
+// step can be formed from it, and the iteration ends as not found.
 TEST(OrbifoldSolver, ChainRuleAtAnIdealVertexFailsTheSolve)
 {
     // Vertices 0 and 1 (cusp 0) ideal, 2 and 3 (cusp 1) hyperideal; the
@@ -655,6 +655,43 @@ TEST(OrbifoldSolver, Tilts)
     });
     EXPECT_EQ(child.exit_status, 0) << child.err;
     EXPECT_EQ(child.out, "0 0 0 0 ");
+}
+
+// The tilt of face f divides -sum_j s_j w_jf by sqrt(det G * w_ff). With
+// G = diag(-1, 1, 1, 1) (det -1, every weight 1) and one cofactor column per
+// face, each face below takes its own branch of that division.
+TEST(OrbifoldSolver, TiltDenominators)
+{
+    struct TiltCase {
+        const char *name;
+        double column[4];  // w_0f .. w_3f
+        const char *tilt;  // printed with %g
+    };
+    const TiltCase cases[4] = {
+        {"det G * w_ff = 4: -(-4 + 1 + 1) / 2", {-4.0, 1.0, 1.0, 0.0}, "1"},
+        {"det G * w_ff = -0.0005: the root is 0", {0.0, 0.0005, 0.0, 0.0}, "-inf"},
+        {"det G * w_ff = -0.0009: the root is 0", {1.0, 0.0, 0.0009, 0.0}, "-inf"},
+        {"det G * w_ff = -2000: no root, tilt 0", {0.0, 0.0, 0.0, 2000.0}, "0"},
+    };
+    ChildResult child = run_in_child([&cases]() {
+        Triangulation *m = read_fixture("two_regular_ideal.tri");
+        Tetrahedron *tet = m->tet_list_begin.next;
+        for (int a = 0; a < 4; a++)
+            for (int b = 0; b < 4; b++)
+                tet->Gram_matrix[a][b] = (a != b) ? 0.0 : (a == 0) ? -1.0 : 1.0;
+        for (int f = 0; f < 4; f++)
+            for (int j = 0; j < 4; j++)
+                tet->inverse_Gram_matrix[j][f] = cases[f].column[j];
+        my_tilts(m);
+        for (int f = 0; f < 4; f++)
+            printf("%g\n", tet->tilt[f]);
+        free_triangulation(m);
+    });
+    ASSERT_EQ(child.exit_status, 0) << child.err;
+    std::string expected;
+    for (const TiltCase &c : cases)
+        expected += std::string(c.tilt) + "\n";
+    EXPECT_EQ(child.out, expected);
 }
 
 }  // namespace

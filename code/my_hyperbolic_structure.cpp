@@ -151,12 +151,13 @@ struct NewtonState {
     FuncResult result1;
 };
 
-// Every right-hand side (the residual) is a finite number.
-Boolean residuals_are_finite(double **equations, int num_rows, int num_columns)
+// Every entry of the matrix, right-hand side included, is a finite number.
+Boolean equations_are_finite(double **equations, int num_rows, int num_columns)
 {
     for (int r = 0; r < num_rows; r++)
-        if (!std::isfinite(equations[r][num_columns]))
-            return FALSE;
+        for (int c = 0; c <= num_columns; c++)
+            if (!std::isfinite(equations[r][c]))
+                return FALSE;
     return TRUE;
 }
 
@@ -601,9 +602,9 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
             state.solution_was_found = FALSE;
             break;
         }
-        // A residual that is not a finite number passes neither test above
-        // and would never end the loop: the solve ends as not found.
-        if (!residuals_are_finite(equations, num_rows, num_columns)) {
+        // A residual or derivative that is not a finite number can neither
+        // converge nor give a step: the solve ends as not found.
+        if (!equations_are_finite(equations, num_rows, num_columns)) {
             state.solution_was_found = FALSE;
             break;
         }
@@ -856,14 +857,14 @@ void my_tilts(Triangulation *manifold)
             double tilt = 0.0;
             for (int j = 0; j < 4; j++)
                 tilt -= tilt_weight(tet->Gram_matrix[j][j]) * tet->inverse_Gram_matrix[j][f];
-            // A face that spans no hyperbolic plane has no tilt: where the
-            // square root would refuse its argument the tilt is 0, so that a
-            // tilt never ends the process.
+            // A face that spans no hyperbolic plane has no tilt; it gets 0
+            // rather than a square root of a negative number or a division
+            // by zero.
             double denominator_squared = det * tet->inverse_Gram_matrix[f][f];
-            if (denominator_squared < -0.001)
-                tet->tilt[f] = 0.0;
-            else
+            if (denominator_squared > 0.0)
                 tet->tilt[f] = tilt / safe_sqrt(denominator_squared);
+            else
+                tet->tilt[f] = 0.0;
         }
     }
 }

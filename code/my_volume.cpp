@@ -155,5 +155,13 @@ double tetrahedron_volume(double angles[6], Boolean *ok)
 
     Complex w1 = U(z1, angles, ok);
     Complex w2 = U(z2, angles, ok);
-    return complex_minus(w1, w2).imag / 2.0;
+    double volume = complex_minus(w1, w2).imag / 2.0;
+
+    // A volume that is not finite would poison the sum: it counts as 0 and
+    // is reported like a failed dilogarithm.
+    if (!std::isfinite(volume)) {
+        *ok = FALSE;
+        return 0.0;
+    }
+    return volume;
 }

@@ -574,8 +574,8 @@ TEST(OrbifoldSolver, ResidualNotANumberEndsAsNotFound)
 // An edge of infinite order at an ideal vertex: its inner product
 // -sqrt(0 * v_bb) is 0, which admits no geometry (an angle would be 0/0), so
 // the update refuses the state. Forced through anyway, the chain rule's
-// factor v_ab / (2 v_aa) divides by 0; the Jacobian is then not finite, no
-// step can be formed from it, and the iteration ends as not found.
+// factor v_ab / (2 v_aa) divides by 0; the Jacobian is then not finite and
+// the iteration must end as not found instead of stepping from it.
 TEST(OrbifoldSolver, ChainRuleAtAnIdealVertexFailsTheSolve)
 {
     // Vertices 0 and 1 (cusp 0) ideal, 2 and 3 (cusp 1) hyperideal; the
@@ -659,7 +659,9 @@ TEST(OrbifoldSolver, Tilts)
 
 // The tilt of face f divides -sum_j s_j w_jf by sqrt(det G * w_ff). With
 // G = diag(-1, 1, 1, 1) (det -1, every weight 1) and one cofactor column per
-// face, each face below takes its own branch of that division.
+// face, each face below takes its own branch of that division. A face whose
+// product is not positive spans no hyperbolic plane: its tilt is 0, never a
+// division by zero or a fatal square root.
 TEST(OrbifoldSolver, TiltDenominators)
 {
     struct TiltCase {
@@ -669,9 +671,9 @@ TEST(OrbifoldSolver, TiltDenominators)
     };
     const TiltCase cases[4] = {
         {"det G * w_ff = 4: -(-4 + 1 + 1) / 2", {-4.0, 1.0, 1.0, 0.0}, "1"},
-        {"det G * w_ff = -0.0005: the root is 0", {0.0, 0.0005, 0.0, 0.0}, "-inf"},
-        {"det G * w_ff = -0.0009: the root is 0", {1.0, 0.0, 0.0009, 0.0}, "-inf"},
-        {"det G * w_ff = -2000: no root, tilt 0", {0.0, 0.0, 0.0, 2000.0}, "0"},
+        {"det G * w_ff = -0.0005: no plane, tilt 0", {0.0, 0.0005, 0.0, 0.0}, "0"},
+        {"det G * w_ff = -0.0009: no plane, tilt 0", {1.0, 0.0, 0.0009, 0.0}, "0"},
+        {"det G * w_ff = -2000: no plane, tilt 0", {0.0, 0.0, 0.0, 2000.0}, "0"},
     };
     ChildResult child = run_in_child([&cases]() {
         Triangulation *m = read_fixture("two_regular_ideal.tri");

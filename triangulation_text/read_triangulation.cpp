@@ -34,7 +34,8 @@ int skip_whitespace(FILE *fp)
 
 // A decimal integer after optional whitespace, as a formatted read of one int
 // takes it; the character after the digits is left unread. A number beyond
-// +-INT_MAX is taken whole and reported through out_of_range, its value 0.
+// the range of int is taken whole and reported through out_of_range, its
+// value 0.
 Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
 {
     int c = skip_whitespace(fp);
@@ -48,12 +49,13 @@ Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
             ungetc(c, fp);
         return FALSE;
     }
+    const long long largest_magnitude = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long magnitude = 0;
     Boolean too_large = FALSE;
     while (c != EOF && std::isdigit(c)) {
         if (!too_large) {
             magnitude = 10 * magnitude + (c - '0');
-            if (magnitude > INT_MAX)
+            if (magnitude > largest_magnitude)
                 too_large = TRUE;
         }
         c = getc(fp);
@@ -120,6 +122,12 @@ Boolean read_real(FILE *fp, double *value)
     *value = std::strtod(mantissa.c_str(), nullptr);
     return TRUE;
 }
+
+// The file's numbers count from 1, the parsed records' from 0. The least
+// int stays where it is: it is below 0 either way, and that is all that is
+// asked of it (a label below 1 is no singular label, a tetrahedron number
+// below 1 is refused, and the edge number is not used).
+int counted_from_zero(int number) { return number == INT_MIN ? INT_MIN : number - 1; }
 
 int face_of_letter(int letter)
 {
@@ -294,8 +302,8 @@ TriangulationText *readEdgeFormat(FILE *fp)
         if (fields_out_of_range)
             text->number_out_of_range = TRUE;
         EdgeLine *edge_line = static_cast<EdgeLine *>(my_malloc(sizeof(EdgeLine)));
-        edge_line->index = edge_number - 1;
-        edge_line->singular_index = label - 1;
+        edge_line->index = counted_from_zero(edge_number);
+        edge_line->singular_index = counted_from_zero(label);
         edge_line->singular_order = order;
         edge_line->first_token = nullptr;
         edge_line->next = nullptr;
@@ -315,7 +323,7 @@ TriangulationText *readEdgeFormat(FILE *fp)
             if (letter2 == EOF)
                 break;
             EdgeToken *token = static_cast<EdgeToken *>(my_malloc(sizeof(EdgeToken)));
-            token->tet = tet_number - 1;
+            token->tet = counted_from_zero(tet_number);
             token->face1 = face_of_letter(letter1);
             token->face2 = face_of_letter(letter2);
             token->next = nullptr;

@@ -114,71 +114,76 @@ Pillow pillow_of(EdgeClass *edge)
 TEST(CancelTetrahedra, EveryPillowOfGrownTriangulations)
 {
     int cancelled = 0, singular_merges = 0, both_singular = 0, resume_behind_absorbed = 0, shared_sides = 0;
-    for (unsigned seed = 1; seed <= 60; seed++) {
-        for (int position = 0;; position++) {
-            Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
-            TriangulationBaseline base = take_baseline(m);
-            grow_by_two_to_three(m, 2 + seed % 5, seed);
-            EdgeClass *edge = edge_in_list(m, position);
-            if (edge == nullptr) {
-                free_triangulation(m);
-                break;
-            }
-            if (edge->order != 2 || edge->is_singular) {
-                free_triangulation(m);
-                continue;
-            }
-            SCOPED_TRACE("seed " + std::to_string(seed) + " class " + std::to_string(position));
-            Pillow p = pillow_of(edge);
-            int n = m->num_tetrahedra;
-            std::string fingerprint = gluing_fingerprint(m);
-            std::string summary = edge_list_summary(m);
-            int in_pair = 0;
-            for (Tetrahedron *t : p.tet)
+    for (bool mixed : {false, true})
+        for (unsigned seed = 1; seed <= 60; seed++) {
+            for (int position = 0;; position++) {
+                Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
+                TriangulationBaseline base = take_baseline(m);
+                grow_by_two_to_three(m, 2 + seed % 5, seed);
+                if (mixed)
+                    mix_orientations(m);
+                add_loops_round_every_edge(m);
+                EdgeClass *edge = edge_in_list(m, position);
+                if (edge == nullptr) {
+                    free_triangulation(m);
+                    break;
+                }
+                if (edge->order != 2 || edge->is_singular) {
+                    free_triangulation(m);
+                    continue;
+                }
+                SCOPED_TRACE(std::string(mixed ? "mixed " : "") + "seed " + std::to_string(seed) + " class " +
+                             std::to_string(position));
+                Pillow p = pillow_of(edge);
+                int n = m->num_tetrahedra;
+                std::string fingerprint = gluing_fingerprint(m);
+                std::string summary = edge_list_summary(m);
+                int in_pair = 0;
+                for (Tetrahedron *t : p.tet)
+                    for (int e = 0; e < 6; e++)
+                        if (t->edge_class[e] == p.kept || t->edge_class[e] == p.absorbed)
+                            in_pair++;
+                int expected_order = p.kept->order + (p.kept == p.absorbed ? 0 : p.absorbed->order) - in_pair;
+                EdgeClass *singular_source = p.absorbed->is_singular ? p.absorbed : p.kept;
+                int expected_index = singular_source->singular_index;
+                double expected_cone = singular_source->singular_order;
+                EdgeClass *edge_prev = edge->prev;
+                EdgeClass *expected_resume = edge_prev == p.absorbed ? p.absorbed->prev : edge_prev;
+                Boolean absorbed_is_side = FALSE;
                 for (int e = 0; e < 6; e++)
-                    if (t->edge_class[e] == p.kept || t->edge_class[e] == p.absorbed)
-                        in_pair++;
-            int expected_order = p.kept->order + (p.kept == p.absorbed ? 0 : p.absorbed->order) - in_pair;
-            EdgeClass *singular_source = p.absorbed->is_singular ? p.absorbed : p.kept;
-            int expected_index = singular_source->singular_index;
-            double expected_cone = singular_source->singular_order;
-            EdgeClass *edge_prev = edge->prev;
-            EdgeClass *expected_resume = edge_prev == p.absorbed ? p.absorbed->prev : edge_prev;
-            Boolean absorbed_is_side = FALSE;
-            for (int e = 0; e < 6; e++)
-                if (p.tet[0]->edge_class[e] == p.absorbed && e != edge->incident_edge_index)
-                    absorbed_is_side = TRUE;
+                    if (p.tet[0]->edge_class[e] == p.absorbed && e != edge->incident_edge_index)
+                        absorbed_is_side = TRUE;
 
-            bool opposite_both_singular = p.kept->is_singular && p.absorbed->is_singular && p.kept != p.absorbed;
-            bool absorbed_singular = p.absorbed->is_singular;
+                bool opposite_both_singular = p.kept->is_singular && p.absorbed->is_singular && p.kept != p.absorbed;
+                bool absorbed_singular = p.absorbed->is_singular;
 
-            EdgeClass *where_to_resume = nullptr;
-            FuncResult result = cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra);
-            EXPECT_EQ(invariant_faults(m, base), "");
-            if (opposite_both_singular) {
-                both_singular++;
-                EXPECT_EQ(result, result_failed);
+                EdgeClass *where_to_resume = nullptr;
+                FuncResult result = cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                if (opposite_both_singular) {
+                    both_singular++;
+                    EXPECT_EQ(result, result_failed);
+                }
+                if (result == result_ok) {
+                    cancelled++;
+                    EXPECT_EQ(m->num_tetrahedra, n - 2);
+                    EXPECT_EQ(p.kept->order, expected_order);
+                    EXPECT_EQ(p.kept->singular_index, expected_index);
+                    EXPECT_EQ(p.kept->singular_order, expected_cone);
+                    EXPECT_EQ(where_to_resume, expected_resume);
+                    if (absorbed_singular)
+                        singular_merges++;
+                    if (expected_resume != edge_prev)
+                        resume_behind_absorbed++;
+                    if (absorbed_is_side)
+                        shared_sides++;
+                } else {
+                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                    EXPECT_EQ(edge_list_summary(m), summary);
+                }
+                free_triangulation(m);
             }
-            if (result == result_ok) {
-                cancelled++;
-                EXPECT_EQ(m->num_tetrahedra, n - 2);
-                EXPECT_EQ(p.kept->order, expected_order);
-                EXPECT_EQ(p.kept->singular_index, expected_index);
-                EXPECT_EQ(p.kept->singular_order, expected_cone);
-                EXPECT_EQ(where_to_resume, expected_resume);
-                if (absorbed_singular)
-                    singular_merges++;
-                if (expected_resume != edge_prev)
-                    resume_behind_absorbed++;
-                if (absorbed_is_side)
-                    shared_sides++;
-            } else {
-                EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                EXPECT_EQ(edge_list_summary(m), summary);
-            }
-            free_triangulation(m);
         }
-    }
     // The cases worth seeing all occurred.
     EXPECT_GT(cancelled, 20);
     EXPECT_GT(singular_merges, 0);
@@ -276,36 +281,41 @@ TEST(CancelTetrahedra, RefusesAnOuterFaceGluedToItself)
 TEST(RemoveEdgeOfOrderOne, EveryOrderOneClassOfGrownTriangulations)
 {
     int removed = 0, refused = 0;
-    for (unsigned seed = 1; seed <= 80; seed++)
-        for (int position = 0;; position++) {
-            Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1.tri");
-            TriangulationBaseline base = take_baseline(m);
-            grow_by_two_to_three(m, 3 + seed % 4, seed);
-            EdgeClass *edge = edge_in_list(m, position);
-            if (edge == nullptr) {
+    for (bool mixed : {false, true})
+        for (unsigned seed = 1; seed <= 80; seed++)
+            for (int position = 0;; position++) {
+                Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1.tri");
+                TriangulationBaseline base = take_baseline(m);
+                grow_by_two_to_three(m, 3 + seed % 4, seed);
+                if (mixed)
+                    mix_orientations(m);
+                add_loops_round_every_edge(m);
+                EdgeClass *edge = edge_in_list(m, position);
+                if (edge == nullptr) {
+                    free_triangulation(m);
+                    break;
+                }
+                if (edge->order != 1) {
+                    free_triangulation(m);
+                    continue;
+                }
+                SCOPED_TRACE(std::string(mixed ? "mixed " : "") + "seed " + std::to_string(seed) + " class " +
+                             std::to_string(position));
+                int n = m->num_tetrahedra;
+                std::string fingerprint = gluing_fingerprint(m);
+                EdgeClass *where_to_resume = nullptr;
+                FuncResult result = remove_edge_of_order_one(edge, &where_to_resume, &m->num_tetrahedra);
+                EXPECT_EQ(invariant_faults(m, base), "");
+                if (result == result_ok) {
+                    removed++;
+                    EXPECT_EQ(m->num_tetrahedra, n - 1);
+                    EXPECT_GE(edge_list_position(m, where_to_resume), -1);
+                } else {
+                    refused++;
+                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                }
                 free_triangulation(m);
-                break;
             }
-            if (edge->order != 1) {
-                free_triangulation(m);
-                continue;
-            }
-            SCOPED_TRACE("seed " + std::to_string(seed) + " class " + std::to_string(position));
-            int n = m->num_tetrahedra;
-            std::string fingerprint = gluing_fingerprint(m);
-            EdgeClass *where_to_resume = nullptr;
-            FuncResult result = remove_edge_of_order_one(edge, &where_to_resume, &m->num_tetrahedra);
-            EXPECT_EQ(invariant_faults(m, base), "");
-            if (result == result_ok) {
-                removed++;
-                EXPECT_EQ(m->num_tetrahedra, n - 1);
-                EXPECT_GE(edge_list_position(m, where_to_resume), -1);
-            } else {
-                refused++;
-                EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-            }
-            free_triangulation(m);
-        }
     EXPECT_GT(removed, 0);
     std::printf("removed %d, refused %d\n", removed, refused);
 }

@@ -24,26 +24,6 @@ void grow(Triangulation *m, const std::vector<std::pair<int, int>> &moves, const
     }
 }
 
-// A loop of curve c on sheet 0 round one end of an edge class (see the 2-3
-// move tests): consistent counts for the moves to carry.
-void add_loop_round_edge_end(EdgeClass *edge, int end, int c, int sign)
-{
-    Tetrahedron *tet = edge->incident_tet;
-    int e = edge->incident_edge_index;
-    int v = end == 0 ? one_vertex_at_edge[e] : other_vertex_at_edge[e];
-    int a = one_face_at_edge[e], b = other_face_at_edge[e];
-    for (int step = 0; step < edge->order; step++) {
-        tet->curve[c][0][v][a] += sign;
-        tet->curve[c][0][v][b] -= sign;
-        Permutation g = tet->gluing[a];
-        tet = tet->neighbor[a];
-        int a1 = evaluate_permutation(g, b), b1 = evaluate_permutation(g, a);
-        a = a1;
-        b = b1;
-        v = evaluate_permutation(g, v);
-    }
-}
-
 std::string state(Triangulation *m) { return std::to_string(m->num_tetrahedra) + " tets; " + edge_list_summary(m); }
 
 enum class Operation { four_four, adjacent_fours };
@@ -116,58 +96,63 @@ bool in_edge_list(Triangulation *m, const EdgeClass *edge) { return edge_list_po
 TEST(OrderFourMoves, EveryOrderFourClassOfGrownTriangulations)
 {
     int four_four = 0, adjacent = 0, refused = 0;
-    for (unsigned seed = 1; seed <= 60; seed++)
-        for (int position = 0;; position++) {
-            bool end_of_list = false;
-            for (Operation operation : {Operation::four_four, Operation::adjacent_fours}) {
-                Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
-                TriangulationBaseline base = take_baseline(m);
-                grow_by_two_to_three(m, 2 + seed % 5, seed);
-                EdgeClass *edge = edge_in_list(m, position);
-                if (edge == nullptr) {
-                    end_of_list = true;
-                    free_triangulation(m);
-                    break;
-                }
-                if (edge->order != 4) {
-                    free_triangulation(m);
-                    continue;
-                }
-                SCOPED_TRACE("seed " + std::to_string(seed) + " class " + std::to_string(position));
-                int n = m->num_tetrahedra;
-                std::string fingerprint = gluing_fingerprint(m);
-                std::string summary = edge_list_summary(m);
-                int fours = count_classes(m, 4);
-                bool singular = edge->is_singular;
-                EdgeClass *where_to_resume = nullptr;
-                FuncResult result = operation == Operation::four_four
-                                        ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
-                                        : edges_of_order_four(edge, &where_to_resume, &m->num_tetrahedra);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                if (singular) {
-                    EXPECT_EQ(result, result_failed);
-                }
-                if (result == result_ok) {
-                    EXPECT_GE(edge_list_position(m, where_to_resume), -1);
-                    if (operation == Operation::four_four) {
-                        four_four++;
-                        EXPECT_EQ(m->num_tetrahedra, n);
-                        EXPECT_FALSE(in_edge_list(m, edge));
-                    } else {
-                        adjacent++;
-                        EXPECT_EQ(m->num_tetrahedra, n - 1);
-                        EXPECT_LE(count_classes(m, 4), fours);
+    for (bool mixed : {false, true})
+        for (unsigned seed = 1; seed <= 60; seed++)
+            for (int position = 0;; position++) {
+                bool end_of_list = false;
+                for (Operation operation : {Operation::four_four, Operation::adjacent_fours}) {
+                    Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
+                    TriangulationBaseline base = take_baseline(m);
+                    grow_by_two_to_three(m, 2 + seed % 5, seed);
+                    if (mixed)
+                        mix_orientations(m);
+                    add_loops_round_every_edge(m);
+                    EdgeClass *edge = edge_in_list(m, position);
+                    if (edge == nullptr) {
+                        end_of_list = true;
+                        free_triangulation(m);
+                        break;
                     }
-                } else {
-                    refused++;
-                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                    EXPECT_EQ(edge_list_summary(m), summary);
+                    if (edge->order != 4) {
+                        free_triangulation(m);
+                        continue;
+                    }
+                    SCOPED_TRACE(std::string(mixed ? "mixed " : "") + "seed " + std::to_string(seed) + " class " +
+                                 std::to_string(position));
+                    int n = m->num_tetrahedra;
+                    std::string fingerprint = gluing_fingerprint(m);
+                    std::string summary = edge_list_summary(m);
+                    int fours = count_classes(m, 4);
+                    bool singular = edge->is_singular;
+                    EdgeClass *where_to_resume = nullptr;
+                    FuncResult result = operation == Operation::four_four
+                                            ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
+                                            : edges_of_order_four(edge, &where_to_resume, &m->num_tetrahedra);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    if (singular) {
+                        EXPECT_EQ(result, result_failed);
+                    }
+                    if (result == result_ok) {
+                        EXPECT_GE(edge_list_position(m, where_to_resume), -1);
+                        if (operation == Operation::four_four) {
+                            four_four++;
+                            EXPECT_EQ(m->num_tetrahedra, n);
+                            EXPECT_FALSE(in_edge_list(m, edge));
+                        } else {
+                            adjacent++;
+                            EXPECT_EQ(m->num_tetrahedra, n - 1);
+                            EXPECT_LE(count_classes(m, 4), fours);
+                        }
+                    } else {
+                        refused++;
+                        EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                        EXPECT_EQ(edge_list_summary(m), summary);
+                    }
+                    free_triangulation(m);
                 }
-                free_triangulation(m);
+                if (end_of_list)
+                    break;
             }
-            if (end_of_list)
-                break;
-        }
     EXPECT_GT(four_four, 10);
     EXPECT_GT(adjacent, 0);
     std::printf("4-4 moves %d, double removals %d, refused %d\n", four_four, adjacent, refused);

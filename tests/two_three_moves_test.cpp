@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 #include "dedup_forms.h"
@@ -33,153 +36,146 @@ std::vector<EdgeClass *> edge_list(Triangulation *m)
     return edges;
 }
 
-// Adds a loop of curve c on sheet 0 round one end of an edge class: in every
-// tetrahedron edge of the class it leaves the corner triangle at that end
-// through one face of the edge and enters through the other. Such counts are
-// consistent across every face, so the moves must keep them consistent.
-void add_loop_round_edge_end(EdgeClass *edge, int end, int c, int sign)
+const char *const fixtures[] = {"F1.tri", "F1L.tri", "F2L.tri", "g7.tri"};
+
+// The fixtures as read, and with every second tetrahedron relabelled by an
+// odd permutation, so that gluings between them are even and the sheet rule
+// and the inverted edge orientations come into play.
+Triangulation *load(const std::string &name, bool mixed)
 {
-    Tetrahedron *tet = edge->incident_tet;
-    int e = edge->incident_edge_index;
-    int v = end == 0 ? one_vertex_at_edge[e] : other_vertex_at_edge[e];
-    int a = one_face_at_edge[e], b = other_face_at_edge[e];
-    for (int step = 0; step < edge->order; step++) {
-        tet->curve[c][0][v][a] += sign;
-        tet->curve[c][0][v][b] -= sign;
-        Permutation g = tet->gluing[a];
-        tet = tet->neighbor[a];
-        int a1 = evaluate_permutation(g, b), b1 = evaluate_permutation(g, a);
-        a = a1;
-        b = b1;
-        v = evaluate_permutation(g, v);
-    }
+    return mixed ? read_fixture_with_mixed_orientations(name) : read_fixture(name);
 }
 
-const char *const fixtures[] = {"F1.tri", "F1L.tri", "F2L.tri", "g7.tri"};
+std::string trace_name(const char *name, bool mixed, int k, int f)
+{
+    return std::string(name) + (mixed ? " mixed" : "") + " tet " + std::to_string(k) + " face " + std::to_string(f);
+}
 
 // Every 2-3 move on every fixture, from every tetrahedron and face.
 TEST(TwoToThree, EveryMoveOnTheFixturesKeepsTheInvariantsAndTheListOrder)
 {
-    for (const char *name : fixtures) {
-        Triangulation *probe = read_fixture(name);
-        int n = probe->num_tetrahedra;
-        free_triangulation(probe);
-        for (int k = 0; k < n; k++)
-            for (int f = 0; f < 4; f++) {
-                SCOPED_TRACE(std::string(name) + " tet " + std::to_string(k) + " face " + std::to_string(f));
-                int allocations = malloc_calls();
-                Triangulation *m = read_fixture(name);
-                TriangulationBaseline base = take_baseline(m);
-                std::vector<Tetrahedron *> tets = tet_list(m);
-                std::vector<EdgeClass *> edges = edge_list(m);
-                Tetrahedron *tet0 = tets[k];
-                Tetrahedron *tet1 = tet0->neighbor[f];
-                EdgeClass *class0 = tet0->edge_class[0];
-                std::string fingerprint = gluing_fingerprint(m);
-                std::string summary = edge_list_summary(m);
+    for (bool mixed : {false, true})
+        for (const char *name : fixtures) {
+            Triangulation *probe = load(name, mixed);
+            int n = probe->num_tetrahedra;
+            free_triangulation(probe);
+            for (int k = 0; k < n; k++)
+                for (int f = 0; f < 4; f++) {
+                    SCOPED_TRACE(trace_name(name, mixed, k, f));
+                    int allocations = malloc_calls();
+                    Triangulation *m = load(name, mixed);
+                    TriangulationBaseline base = take_baseline(m);
+                    std::vector<Tetrahedron *> tets = tet_list(m);
+                    std::vector<EdgeClass *> edges = edge_list(m);
+                    Tetrahedron *tet0 = tets[k];
+                    Tetrahedron *tet1 = tet0->neighbor[f];
+                    EdgeClass *class0 = tet0->edge_class[0];
+                    std::string fingerprint = gluing_fingerprint(m);
+                    std::string summary = edge_list_summary(m);
 
-                FuncResult result = two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                if (tet1 == tet0) {
-                    EXPECT_EQ(result, result_failed);
-                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                    EXPECT_EQ(edge_list_summary(m), summary);
-                    EXPECT_EQ(m->num_tetrahedra, n);
-                } else {
-                    ASSERT_EQ(result, result_ok);
-                    EXPECT_EQ(m->num_tetrahedra, n + 1);
-                    // Three new tetrahedra where tet0 stood; tet1 gone.
-                    std::vector<Tetrahedron *> after = tet_list(m);
-                    std::vector<Tetrahedron *> expected_rest;
-                    for (Tetrahedron *t : tets)
-                        if (t != tet0 && t != tet1)
-                            expected_rest.push_back(t);
-                    int at = std::find(tets.begin(), tets.end(), tet0) - tets.begin();
-                    at -= std::count(tets.begin(), tets.begin() + at, tet1);
-                    std::vector<Tetrahedron *> new_tets(after.begin() + at, after.begin() + at + 3);
-                    std::vector<Tetrahedron *> rest = after;
-                    rest.erase(rest.begin() + at, rest.begin() + at + 3);
-                    EXPECT_EQ(rest, expected_rest);
-                    for (Tetrahedron *t : new_tets)
-                        EXPECT_EQ(std::count(tets.begin(), tets.end(), t), 0);
-                    // The new class of order 3 just before tet0's old edge 0
-                    // class, last held at the third new tetrahedron's edge 5.
-                    std::vector<EdgeClass *> edges_after = edge_list(m);
-                    ASSERT_EQ(edges_after.size(), edges.size() + 1);
-                    auto old_at = std::find(edges_after.begin(), edges_after.end(), class0);
-                    ASSERT_NE(old_at, edges_after.begin());
-                    EdgeClass *new_class = *(old_at - 1);
-                    EXPECT_EQ(std::count(edges.begin(), edges.end(), new_class), 0);
-                    edges_after.erase(old_at - 1);
-                    EXPECT_EQ(edges_after, edges);
-                    EXPECT_EQ(new_class->order, 3);
-                    EXPECT_FALSE(new_class->is_singular);
-                    EXPECT_EQ(new_class->singular_index, -1);
-                    EXPECT_EQ(new_class->singular_order, 1.0);
-                    EXPECT_EQ(new_class->incident_tet, new_tets[2]);
-                    EXPECT_EQ(new_class->incident_edge_index, 5);
-                    for (Tetrahedron *t : new_tets) {
-                        EXPECT_EQ(t->edge_class[5], new_class);
-                        EXPECT_EQ(t->neighbor[2], new_tets[(std::find(new_tets.begin(), new_tets.end(), t) -
-                                                            new_tets.begin() + 1) % 3]);
-                        EXPECT_EQ(t->gluing[2], 0xB4);
-                        EXPECT_EQ(t->gluing[3], 0xB4);
+                    FuncResult result = two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    if (tet1 == tet0) {
+                        EXPECT_EQ(result, result_failed);
+                        EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                        EXPECT_EQ(edge_list_summary(m), summary);
+                        EXPECT_EQ(m->num_tetrahedra, n);
+                    } else {
+                        ASSERT_EQ(result, result_ok);
+                        EXPECT_EQ(m->num_tetrahedra, n + 1);
+                        // Three new tetrahedra where tet0 stood; tet1 gone.
+                        std::vector<Tetrahedron *> after = tet_list(m);
+                        std::vector<Tetrahedron *> expected_rest;
+                        for (Tetrahedron *t : tets)
+                            if (t != tet0 && t != tet1)
+                                expected_rest.push_back(t);
+                        int at = std::find(tets.begin(), tets.end(), tet0) - tets.begin();
+                        at -= std::count(tets.begin(), tets.begin() + at, tet1);
+                        std::vector<Tetrahedron *> new_tets(after.begin() + at, after.begin() + at + 3);
+                        std::vector<Tetrahedron *> rest = after;
+                        rest.erase(rest.begin() + at, rest.begin() + at + 3);
+                        EXPECT_EQ(rest, expected_rest);
+                        for (Tetrahedron *t : new_tets)
+                            EXPECT_EQ(std::count(tets.begin(), tets.end(), t), 0);
+                        // The new class of order 3 just before tet0's old edge 0
+                        // class, last held at the third new tetrahedron's edge 5.
+                        std::vector<EdgeClass *> edges_after = edge_list(m);
+                        ASSERT_EQ(edges_after.size(), edges.size() + 1);
+                        auto old_at = std::find(edges_after.begin(), edges_after.end(), class0);
+                        ASSERT_NE(old_at, edges_after.begin());
+                        EdgeClass *new_class = *(old_at - 1);
+                        EXPECT_EQ(std::count(edges.begin(), edges.end(), new_class), 0);
+                        edges_after.erase(old_at - 1);
+                        EXPECT_EQ(edges_after, edges);
+                        EXPECT_EQ(new_class->order, 3);
+                        EXPECT_FALSE(new_class->is_singular);
+                        EXPECT_EQ(new_class->singular_index, -1);
+                        EXPECT_EQ(new_class->singular_order, 1.0);
+                        EXPECT_EQ(new_class->incident_tet, new_tets[2]);
+                        EXPECT_EQ(new_class->incident_edge_index, 5);
+                        for (Tetrahedron *t : new_tets) {
+                            EXPECT_EQ(t->edge_class[5], new_class);
+                            EXPECT_EQ(t->neighbor[2], new_tets[(std::find(new_tets.begin(), new_tets.end(), t) -
+                                                                new_tets.begin() + 1) % 3]);
+                            EXPECT_EQ(t->gluing[2], 0xB4);
+                            EXPECT_EQ(t->gluing[3], 0xB4);
+                        }
                     }
+                    free_triangulation(m);
+                    EXPECT_EQ(malloc_calls(), allocations);
                 }
-                free_triangulation(m);
-                EXPECT_EQ(malloc_calls(), allocations);
-            }
-    }
+        }
 }
 
 // 2-3 then 3-2 on the new class: the same triangulation up to relabelling.
 TEST(TwoToThree, UndoneByThreeToTwoOnItsNewClass)
 {
-    for (const char *name : {"F1.tri", "F1L.tri", "g7.tri"}) {
-        Triangulation *probe = read_fixture(name);
-        int n = probe->num_tetrahedra;
-        free_triangulation(probe);
-        for (int k = 0; k < n; k++)
-            for (int f = 0; f < 4; f++) {
-                SCOPED_TRACE(std::string(name) + " tet " + std::to_string(k) + " face " + std::to_string(f));
-                Triangulation *m = read_fixture(name);
-                Triangulation *original = read_fixture(name);
-                TriangulationBaseline base = take_baseline(m);
-                Tetrahedron *tet0 = get_tet(m, k);
-                EdgeClass *class0 = tet0->edge_class[0];
-                ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-                EdgeClass *new_class = class0->prev;
-                EdgeClass *before_new = new_class->prev;
-                Tetrahedron *incident = new_class->incident_tet;
-                int incident_at = tet_list_position(m, incident);
-                std::vector<Tetrahedron *> tets = tet_list(m);
+    for (bool mixed : {false, true})
+        for (const char *name : {"F1.tri", "F1L.tri", "g7.tri"}) {
+            Triangulation *probe = load(name, mixed);
+            int n = probe->num_tetrahedra;
+            free_triangulation(probe);
+            for (int k = 0; k < n; k++)
+                for (int f = 0; f < 4; f++) {
+                    SCOPED_TRACE(trace_name(name, mixed, k, f));
+                    Triangulation *m = load(name, mixed);
+                    Triangulation *original = load(name, mixed);
+                    TriangulationBaseline base = take_baseline(m);
+                    Tetrahedron *tet0 = get_tet(m, k);
+                    EdgeClass *class0 = tet0->edge_class[0];
+                    ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
+                    EdgeClass *new_class = class0->prev;
+                    EdgeClass *before_new = new_class->prev;
+                    Tetrahedron *incident = new_class->incident_tet;
+                    int incident_at = tet_list_position(m, incident);
+                    std::vector<Tetrahedron *> tets = tet_list(m);
 
-                EdgeClass *where_to_resume = nullptr;
-                ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                EXPECT_EQ(m->num_tetrahedra, n);
-                EXPECT_EQ(where_to_resume, before_new);
-                if (before_new == &m->edge_list_begin) {
-                    EXPECT_EQ(edge_list_position(m, where_to_resume), -1);
+                    EdgeClass *where_to_resume = nullptr;
+                    ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    EXPECT_EQ(m->num_tetrahedra, n);
+                    EXPECT_EQ(where_to_resume, before_new);
+                    if (before_new == &m->edge_list_begin) {
+                        EXPECT_EQ(edge_list_position(m, where_to_resume), -1);
+                    }
+                    EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
+                    EXPECT_TRUE(same_triangulation(original, m));
+                    // The two new tetrahedra stand where the class's incident
+                    // tetrahedron stood, the other two old ones are gone.
+                    std::vector<Tetrahedron *> after = tet_list(m);
+                    int removed_before = 0;
+                    for (int p = 0; p < incident_at; p++)
+                        if (std::count(after.begin(), after.end(), tets[p]) == 0)
+                            removed_before++;
+                    int at = incident_at - removed_before;
+                    EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at]), 0);
+                    EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at + 1]), 0);
+                    EXPECT_EQ(after[at]->neighbor[2], after[at + 1]);
+                    EXPECT_EQ(after[at + 1]->neighbor[3], after[at]);
+                    free_triangulation(m);
+                    free_triangulation(original);
                 }
-                EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
-                EXPECT_TRUE(same_triangulation(original, m));
-                // The two new tetrahedra stand where the class's incident
-                // tetrahedron stood, the other two old ones are gone.
-                std::vector<Tetrahedron *> after = tet_list(m);
-                int removed_before = 0;
-                for (int p = 0; p < incident_at; p++)
-                    if (std::count(after.begin(), after.end(), tets[p]) == 0)
-                        removed_before++;
-                int at = incident_at - removed_before;
-                EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at]), 0);
-                EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at + 1]), 0);
-                EXPECT_EQ(after[at]->neighbor[2], after[at + 1]);
-                EXPECT_EQ(after[at + 1]->neighbor[3], after[at]);
-                free_triangulation(m);
-                free_triangulation(original);
-            }
-    }
+        }
 }
 
 // The first class in the list removed: where_to_resume is the begin sentinel.
@@ -197,31 +193,28 @@ TEST(ThreeToTwo, ResumesFromTheBeginSentinelWhenTheFirstClassGoes)
 
 TEST(TwoToThree, CarriesConsistentCurveCounts)
 {
-    for (const char *name : {"F1.tri", "g7.tri"}) {
-        Triangulation *probe = read_fixture(name);
-        int n = probe->num_tetrahedra;
-        free_triangulation(probe);
-        for (int k = 0; k < n; k++)
-            for (int f = 0; f < 4; f++) {
-                SCOPED_TRACE(std::string(name) + " tet " + std::to_string(k) + " face " + std::to_string(f));
-                Triangulation *m = read_fixture(name);
-                int sign = 1;
-                for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next, sign = -sign) {
-                    add_loop_round_edge_end(e, 0, M, sign);
-                    add_loop_round_edge_end(e, 1, L, 2 * sign);
+    for (bool mixed : {false, true})
+        for (const char *name : {"F1.tri", "g7.tri"}) {
+            Triangulation *probe = load(name, mixed);
+            int n = probe->num_tetrahedra;
+            free_triangulation(probe);
+            for (int k = 0; k < n; k++)
+                for (int f = 0; f < 4; f++) {
+                    SCOPED_TRACE(trace_name(name, mixed, k, f));
+                    Triangulation *m = load(name, mixed);
+                    add_loops_round_every_edge(m);
+                    TriangulationBaseline base = take_baseline(m);
+                    ASSERT_EQ(invariant_faults(m, base), "");
+                    Tetrahedron *tet0 = get_tet(m, k);
+                    EdgeClass *class0 = tet0->edge_class[0];
+                    ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    EdgeClass *where_to_resume;
+                    ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    free_triangulation(m);
                 }
-                TriangulationBaseline base = take_baseline(m);
-                ASSERT_EQ(invariant_faults(m, base), "");
-                Tetrahedron *tet0 = get_tet(m, k);
-                EdgeClass *class0 = tet0->edge_class[0];
-                ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                EdgeClass *where_to_resume;
-                ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                free_triangulation(m);
-            }
-    }
+        }
 }
 
 // Outer counts 3, -1, -2 at the apex of the three new tetrahedra.
@@ -438,6 +431,191 @@ TEST(TwoToThree, KeepShapesComputesTheNewInnerProduct)
         EXPECT_EQ(new_class->inner_product[1], -1.0);
         free_triangulation(m);
     }
+}
+
+// Shapes given to every tetrahedron: each status and iterate its own
+// non-degenerate, non-isosceles triangle of angles, all below pi/2, so that a
+// sum of two arguments never leaves the range normalize_angle keeps.
+void give_every_tetrahedron_shapes(Triangulation *m)
+{
+    int k = 0;
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next, k++)
+        for (int s = complete; s <= filled; s++) {
+            t->shape[s] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+            for (int it = ultimate; it <= penultimate; it++) {
+                double a0 = 1.0 + 0.04 * ((k + 2 * s + it) % 5);
+                double a1 = 1.05 - 0.03 * ((3 * k + s) % 4);
+                double a2 = M_PI - a0 - a1;
+                double modulus = std::sin(a2) / std::sin(a1);
+                ComplexWithLog *cwl = t->shape[s]->cwl[it];
+                cwl[0].rect = {modulus * std::cos(a0), modulus * std::sin(a0)};
+                cwl[0].log = {std::log(modulus), a0};
+                compute_cwl(cwl, 0);
+            }
+        }
+}
+
+// For each class, status and iterate: the sum over the class's tetrahedron
+// edges of the edge's logarithm, its real part negated where the edge runs
+// against the class. A move that carries the shapes correctly keeps every
+// surviving class's sums, and a class it makes sums to 2 pi i.
+using ClassSums = std::map<const EdgeClass *, std::array<Complex, 4>>;
+
+ClassSums class_sums(Triangulation *m)
+{
+    ClassSums sums;
+    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+        sums[e].fill({0.0, 0.0});
+    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+        for (int e = 0; e < 6; e++)
+            for (int s = complete; s <= filled; s++)
+                for (int it = ultimate; it <= penultimate; it++) {
+                    Complex log = t->shape[s]->cwl[it][edge3[e]].log;
+                    if (t->edge_orientation[e] == left_handed)
+                        log.real = -log.real;
+                    Complex &sum = sums[t->edge_class[e]][2 * s + it];
+                    sum.real += log.real;
+                    sum.imag += log.imag;
+                }
+    return sums;
+}
+
+void expect_sums(const ClassSums &sums, const EdgeClass *edge, const std::array<Complex, 4> &expected,
+                 const char *what)
+{
+    for (int j = 0; j < 4; j++) {
+        EXPECT_NEAR(sums.at(edge)[j].real, expected[j].real, 1e-12) << what << " slot " << j;
+        EXPECT_NEAR(sums.at(edge)[j].imag, expected[j].imag, 1e-12) << what << " slot " << j;
+    }
+}
+
+// Shapes through a 2-3 move and the 3-2 move that undoes it, on every
+// tetrahedron and face of the fixtures, orientable and not: the new edge's
+// parameter is the sum of the two it replaces, the other two follow from it,
+// and every class keeps the angle and modulus sums it had.
+TEST(TwoToThree, CarriesShapesSoThatEveryClassKeepsItsSums)
+{
+    const std::array<Complex, 4> full_turn = {{{0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}}};
+    for (bool mixed : {false, true})
+        for (const char *name : {"F1.tri", "F1L.tri", "g7.tri"}) {
+            Triangulation *probe = load(name, mixed);
+            int n = probe->num_tetrahedra;
+            free_triangulation(probe);
+            for (int k = 0; k < n; k++)
+                for (int f = 0; f < 4; f++) {
+                    SCOPED_TRACE(trace_name(name, mixed, k, f));
+                    int allocations = malloc_calls();
+                    Triangulation *m = load(name, mixed);
+                    TriangulationBaseline base = take_baseline(m);
+                    give_every_tetrahedron_shapes(m);
+                    ClassSums before = class_sums(m);
+                    Tetrahedron *tet0 = get_tet(m, k);
+                    EdgeClass *class0 = tet0->edge_class[0];
+                    ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    EdgeClass *new_class = class0->prev;
+                    ClassSums after = class_sums(m);
+                    ASSERT_EQ(after.size(), before.size() + 1);
+                    for (const auto &[edge, sums] : before)
+                        expect_sums(after, edge, sums, "after the 2-3 move");
+                    expect_sums(after, new_class, full_turn, "the new class");
+                    // Every tetrahedron's three parameters belong together.
+                    for (Tetrahedron *t : tet_list(m))
+                        for (int s = complete; s <= filled; s++)
+                            for (int it = ultimate; it <= penultimate; it++) {
+                                ComplexWithLog *cwl = t->shape[s]->cwl[it];
+                                EXPECT_NEAR(cwl[0].log.imag + cwl[1].log.imag + cwl[2].log.imag, M_PI, 1e-12);
+                                EXPECT_NEAR(cwl[0].log.real + cwl[1].log.real + cwl[2].log.real, 0.0, 1e-12);
+                            }
+
+                    EdgeClass *where_to_resume = nullptr;
+                    ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    ClassSums undone = class_sums(m);
+                    ASSERT_EQ(undone.size(), before.size());
+                    for (const auto &[edge, sums] : before)
+                        expect_sums(undone, edge, sums, "after the 3-2 move");
+                    free_triangulation(m);
+                    EXPECT_EQ(malloc_calls(), allocations);
+                }
+        }
+}
+
+// The imaginary parts modulo 2 pi: after many moves an argument may have
+// been brought back into range by normalize_angle.
+bool same_sums_up_to_turns(const std::array<Complex, 4> &a, const std::array<Complex, 4> &b)
+{
+    for (int j = 0; j < 4; j++)
+        if (std::fabs(a[j].real - b[j].real) > 1e-10 ||
+            std::fabs(std::remainder(a[j].imag - b[j].imag, 2 * M_PI)) > 1e-10)
+            return false;
+    return true;
+}
+
+// Every order-3 class of triangulations grown by 2-3 moves that carry shapes,
+// the fixtures as read and with mixed orientations, so that the three
+// tetrahedra round a class need not agree: each class whose shapes close up
+// round it (every class the 2-3 moves made) is removed by a 3-2 move, on a
+// fresh copy, and every other class keeps its sums.
+TEST(ThreeToTwo, EveryOrderThreeClassOfGrownTriangulationsKeepsTheShapeSums)
+{
+    const std::array<Complex, 4> full_turn = {{{0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}}};
+    int removed = 0, with_even_gluings = 0;
+    for (bool mixed : {false, true})
+        for (unsigned seed = 1; seed <= 24; seed++)
+            for (int position = 0;; position++) {
+                const char *name = seed % 2 ? "g7.tri" : "F1L.tri";
+                int allocations = malloc_calls();
+                Triangulation *m = load(name, mixed);
+                TriangulationBaseline base = take_baseline(m);
+                give_every_tetrahedron_shapes(m);
+                grow_by_two_to_three(m, 8 + seed % 9, seed);
+                EdgeClass *edge = edge_in_list(m, position);
+                if (edge == nullptr) {
+                    free_triangulation(m);
+                    break;
+                }
+                ClassSums before = class_sums(m);
+                if (mixed) {
+                    // Relabelled again after the growth, so that the
+                    // tetrahedra the moves made disagree too.
+                    mix_orientations(m);
+                    ClassSums relabelled = class_sums(m);
+                    for (const auto &[other, sums] : before)
+                        ASSERT_TRUE(same_sums_up_to_turns(sums, relabelled.at(other)));
+                    ASSERT_EQ(invariant_faults(m, base), "");
+                }
+                add_loops_round_every_edge(m);
+                if (edge->order != 3 || !same_sums_up_to_turns(before.at(edge), full_turn)) {
+                    free_triangulation(m);
+                    continue;
+                }
+                SCOPED_TRACE(std::string(name) + (mixed ? " mixed" : "") + " seed " + std::to_string(seed) +
+                             " class " + std::to_string(position));
+                bool even = false;
+                for (Tetrahedron *t : tet_list(m))
+                    for (int e = 0; e < 6; e++)
+                        if (t->edge_class[e] == edge)
+                            for (int f : {one_face_at_edge[e], other_face_at_edge[e]})
+                                if (parity[t->gluing[f]] == orientation_reversing)
+                                    even = true;
+                EdgeClass *where_to_resume = nullptr;
+                if (three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE) == result_ok) {
+                    removed++;
+                    if (even)
+                        with_even_gluings++;
+                    EXPECT_EQ(invariant_faults(m, base), "");
+                    ClassSums after = class_sums(m);
+                    EXPECT_EQ(after.size(), before.size() - 1);
+                    for (const auto &[other, sums] : after)
+                        EXPECT_TRUE(same_sums_up_to_turns(sums, before.at(other)));
+                }
+                free_triangulation(m);
+                EXPECT_EQ(malloc_calls(), allocations);
+            }
+    EXPECT_GT(removed, 20);
+    EXPECT_GT(with_even_gluings, 5);
+    std::printf("removed %d order-3 classes, %d of them across even gluings\n", removed, with_even_gluings);
 }
 
 // In dedup's forms the moves give the same combinatorics as the shared ones.

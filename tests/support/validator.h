@@ -56,4 +56,25 @@ void rand_skip(int k);
 // of the test's own (rand is left alone); returns the moves made.
 int grow_by_two_to_three(Triangulation *manifold, int moves, unsigned seed);
 
+// Renames the vertices of one tetrahedron: old vertex x becomes sigma(x).
+// Gluings on both sides, cusps, edge classes, representatives, curve counts
+// and shapes follow; with an odd sigma the tetrahedron's sheets swap and its edge
+// orientations invert. The triangulation is the same, but its tetrahedra no
+// longer all agree in orientation, so the moves meet even gluings.
+void relabel_tetrahedron(Tetrahedron *tet, Permutation sigma);
+
+// Relabels every second tetrahedron in the list by the transposition of
+// vertices 2 and 3; and a fixture read and so relabelled.
+void mix_orientations(Triangulation *manifold);
+Triangulation *read_fixture_with_mixed_orientations(const std::string &file_name);
+
+// Adds a loop of curve c (sign strands) round end 0 or 1 of an edge class,
+// starting on sheet 0 of the class's incident tetrahedron and changing sheet
+// across every orientation-reversing gluing: consistent counts on every
+// face, which the moves must keep consistent. The second form gives every
+// class a loop of M round one end and of L round the other, alternating in
+// sign along the edge list.
+void add_loop_round_edge_end(EdgeClass *edge, int end, int c, int sign);
+void add_loops_round_every_edge(Triangulation *manifold);
+
 #endif

@@ -124,6 +124,58 @@ void remove_structures_unless_positioned(Triangulation *manifold)
         remove_hyperbolic_structures(manifold);
 }
 
+// The new tetrahedra of a move take the place of the first old one in the
+// list, in order; the old ones are then released with their attachments.
+void replace_tetrahedra(Tetrahedron *const new_tet[], int num_new, Tetrahedron *const old_tet[], int num_old)
+{
+    for (int i = 0; i < num_new; i++)
+        insert_tetrahedron_before(new_tet[i], old_tet[0]);
+    for (int k = 0; k < num_old; k++) {
+        remove_tetrahedron(old_tet[k]);
+        free_tetrahedron(old_tet[k]);
+    }
+}
+
+// Passes over the edge list, each trying the move for every class of order
+// 1 up to highest_order, until a pass makes no progress; after a success the
+// pass goes on from where the move says. TRUE when any move succeeded.
+Boolean passes_over_low_orders(Triangulation *manifold, int highest_order)
+{
+    Boolean simplified = FALSE;
+    Boolean progress;
+    do {
+        progress = FALSE;
+        EdgeClass *where_to_resume;
+        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+            if (edge->order > highest_order)
+                continue;
+            FuncResult result;
+            switch (edge->order) {
+            case 1:
+                result = remove_edge_of_order_one(edge, &where_to_resume, &manifold->num_tetrahedra);
+                break;
+            case 2:
+                result = cancel_tetrahedra(edge, &where_to_resume, &manifold->num_tetrahedra);
+                break;
+            case 3:
+                result = three_to_two(edge, &where_to_resume, &manifold->num_tetrahedra, FALSE);
+                break;
+            case 4:
+                result = edges_of_order_four(edge, &where_to_resume, &manifold->num_tetrahedra);
+                break;
+            default:
+                continue;
+            }
+            if (result == result_ok) {
+                progress = TRUE;
+                simplified = TRUE;
+                edge = where_to_resume;
+            }
+        }
+    } while (progress == TRUE);
+    return simplified;
+}
+
 void carry_cross_sections_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], Tetrahedron *new_tet[3]);
 void carry_positions_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], const Boolean sheets_agree[2],
                                   Tetrahedron *new_tet[3]);
@@ -321,12 +373,7 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
     if (tet[0]->cusp_nbhd_position != nullptr)
         carry_positions_two_to_three(tet, v, sheets_agree, new_tet);
 
-    for (int i = 0; i < 3; i++)
-        insert_tetrahedron_before(new_tet[i], tet[0]);
-    for (int k = 0; k < 2; k++) {
-        remove_tetrahedron(tet[k]);
-        free_tetrahedron(tet[k]);
-    }
+    replace_tetrahedra(new_tet, 3, tet, 2);
     (*num_tetrahedra_ptr)++;
     return result_ok;
 }
@@ -465,12 +512,7 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
     if (tet[0]->cusp_nbhd_position != nullptr)
         carry_positions_three_to_two(tet, v, sheets_agree, new_tet);
 
-    for (int i = 0; i < 2; i++)
-        insert_tetrahedron_before(new_tet[i], tet[0]);
-    for (int k = 0; k < 3; k++) {
-        remove_tetrahedron(tet[k]);
-        free_tetrahedron(tet[k]);
-    }
+    replace_tetrahedra(new_tet, 2, tet, 3);
     (*num_tetrahedra_ptr)--;
     return result_ok;
 }
@@ -964,10 +1006,7 @@ void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index)
             new_tet[i]->canonize_info = info;
         }
 
-    for (int i = 0; i < 4; i++)
-        insert_tetrahedron_before(new_tet[i], tet);
-    remove_tetrahedron(tet);
-    free_tetrahedron(tet);
+    replace_tetrahedra(new_tet, 4, &tet, 1);
     *num_tetrahedra_ptr += 3;
 }
 
@@ -994,59 +1033,12 @@ void randomize_triangulation(Triangulation *manifold)
 
 void check_for_cancellation(Triangulation *manifold)
 {
-    Boolean progress;
-    do {
-        progress = FALSE;
-        EdgeClass *where_to_resume;
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
-            FuncResult result;
-            if (edge->order == 1)
-                result = remove_edge_of_order_one(edge, &where_to_resume, &manifold->num_tetrahedra);
-            else if (edge->order == 2)
-                result = cancel_tetrahedra(edge, &where_to_resume, &manifold->num_tetrahedra);
-            else
-                continue;
-            if (result == result_ok) {
-                progress = TRUE;
-                edge = where_to_resume;
-            }
-        }
-    } while (progress == TRUE);
+    passes_over_low_orders(manifold, 2);
 }
 
 Boolean easy_simplification(Triangulation *manifold)
 {
-    Boolean simplified = FALSE;
-    Boolean progress;
-    do {
-        progress = FALSE;
-        EdgeClass *where_to_resume;
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
-            FuncResult result;
-            switch (edge->order) {
-            case 1:
-                result = remove_edge_of_order_one(edge, &where_to_resume, &manifold->num_tetrahedra);
-                break;
-            case 2:
-                result = cancel_tetrahedra(edge, &where_to_resume, &manifold->num_tetrahedra);
-                break;
-            case 3:
-                result = three_to_two(edge, &where_to_resume, &manifold->num_tetrahedra, FALSE);
-                break;
-            case 4:
-                result = edges_of_order_four(edge, &where_to_resume, &manifold->num_tetrahedra);
-                break;
-            default:
-                continue;
-            }
-            if (result == result_ok) {
-                progress = TRUE;
-                simplified = TRUE;
-                edge = where_to_resume;
-            }
-        }
-    } while (progress == TRUE);
-    return simplified;
+    return passes_over_low_orders(manifold, 4);
 }
 
 void basic_simplification(Triangulation *manifold)
@@ -1102,6 +1094,28 @@ CuspNbhdPosition *new_position()
     return static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
 }
 
+// One vertex triangle of a new tetrahedron on sheet h, at vertex a, from the
+// old triangle at old_v on sheet s: corners f0 and f1 are copied from the old
+// corners old_f0 and old_f1 and the third, f2, is placed from them; a triangle
+// the old one did not use stays unused, with its corners at zero.
+void carry_triangle(Tetrahedron *new_tet, int h, int a, int f0, int f1, int f2, const CuspNbhdPosition *old, int s,
+                    int old_v, int old_f0, int old_f1)
+{
+    CuspNbhdPosition *pos = new_tet->cusp_nbhd_position;
+    if (old->in_use[s][old_v] == TRUE) {
+        pos->x[h][a][f0] = old->x[s][old_v][old_f0];
+        pos->x[h][a][f1] = old->x[s][old_v][old_f1];
+        cn_find_third_corner(new_tet, static_cast<Orientation>(h), static_cast<VertexIndex>(a),
+                             static_cast<FaceIndex>(f0), static_cast<FaceIndex>(f1), static_cast<FaceIndex>(f2));
+        pos->in_use[h][a] = TRUE;
+    } else {
+        pos->x[h][a][f0] = Zero;
+        pos->x[h][a][f1] = Zero;
+        pos->x[h][a][f2] = Zero;
+        pos->in_use[h][a] = FALSE;
+    }
+}
+
 void carry_cross_sections_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], Tetrahedron *new_tet[3])
 {
     if (new_tet[0]->shape[complete] == nullptr)
@@ -1128,40 +1142,17 @@ void carry_positions_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], cons
     for (int i = 0; i < 3; i++)
         new_tet[i]->cusp_nbhd_position = new_position();
     for (int i = 0; i < 3; i++) {
-        CuspNbhdPosition *pos = new_tet[i]->cusp_nbhd_position;
         for (int h = 0; h < 2; h++) {
             for (int j = 0; j < 2; j++) {
                 int a = 1 - j;
                 int s = carried_sheet(h, sheets_agree[j]);
-                CuspNbhdPosition *old = tet[j]->cusp_nbhd_position;
-                if (old->in_use[s][v[j][3]] == TRUE) {
-                    pos->x[h][a][2] = old->x[s][v[j][3]][v[j][(i + 1) % 3]];
-                    pos->x[h][a][3] = old->x[s][v[j][3]][v[j][(i + 2) % 3]];
-                    cn_find_third_corner(new_tet[i], static_cast<Orientation>(h), static_cast<VertexIndex>(a), 2, 3,
-                                         static_cast<FaceIndex>(j));
-                    pos->in_use[h][a] = TRUE;
-                } else {
-                    pos->x[h][a][2] = Zero;
-                    pos->x[h][a][3] = Zero;
-                    pos->x[h][a][j] = Zero;
-                    pos->in_use[h][a] = FALSE;
-                }
+                carry_triangle(new_tet[i], h, a, 2, 3, j, tet[j]->cusp_nbhd_position, s, v[j][3], v[j][(i + 1) % 3],
+                               v[j][(i + 2) % 3]);
             }
             for (int j = 2; j < 4; j++) {
-                CuspNbhdPosition *old = tet[0]->cusp_nbhd_position;
                 int p = v[0][(i + j - 1) % 3];
-                if (old->in_use[h][p] == TRUE) {
-                    pos->x[h][j][5 - j] = old->x[h][p][v[0][(i - j + 4) % 3]];
-                    pos->x[h][j][1] = old->x[h][p][v[0][3]];
-                    cn_find_third_corner(new_tet[i], static_cast<Orientation>(h), static_cast<VertexIndex>(j),
-                                         static_cast<FaceIndex>(5 - j), 1, 0);
-                    pos->in_use[h][j] = TRUE;
-                } else {
-                    pos->x[h][j][5 - j] = Zero;
-                    pos->x[h][j][1] = Zero;
-                    pos->x[h][j][0] = Zero;
-                    pos->in_use[h][j] = FALSE;
-                }
+                carry_triangle(new_tet[i], h, j, 5 - j, 1, 0, tet[0]->cusp_nbhd_position, h, p, v[0][(i - j + 4) % 3],
+                               v[0][3]);
             }
         }
     }
@@ -1194,38 +1185,14 @@ void carry_positions_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], cons
     for (int i = 0; i < 2; i++)
         new_tet[i]->cusp_nbhd_position = new_position();
     for (int i = 0; i < 2; i++) {
-        CuspNbhdPosition *pos = new_tet[i]->cusp_nbhd_position;
         for (int h = 0; h < 2; h++) {
-            CuspNbhdPosition *old0 = tet[0]->cusp_nbhd_position;
-            int a = w[i][3];
-            int end = v[0][1 - i];
-            if (old0->in_use[h][end] == TRUE) {
-                pos->x[h][a][w[i][1]] = old0->x[h][end][v[0][2]];
-                pos->x[h][a][w[i][2]] = old0->x[h][end][v[0][3]];
-                cn_find_third_corner(new_tet[i], static_cast<Orientation>(h), w[i][3], w[i][1], w[i][2], w[i][0]);
-                pos->in_use[h][a] = TRUE;
-            } else {
-                pos->x[h][a][w[i][1]] = Zero;
-                pos->x[h][a][w[i][2]] = Zero;
-                pos->x[h][a][w[i][0]] = Zero;
-                pos->in_use[h][a] = FALSE;
-            }
+            carry_triangle(new_tet[i], h, w[i][3], w[i][1], w[i][2], w[i][0], tet[0]->cusp_nbhd_position, h,
+                           v[0][1 - i], v[0][2], v[0][3]);
             for (int j = 0; j < 3; j++) {
                 int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                int b = w[i][j1];
                 int s = carried_sheet(h, sheets_agree[j]);
-                CuspNbhdPosition *old = tet[j]->cusp_nbhd_position;
-                if (old->in_use[s][v[j][2]] == TRUE) {
-                    pos->x[h][b][w[i][j2]] = old->x[s][v[j][2]][v[j][3]];
-                    pos->x[h][b][w[i][3]] = old->x[s][v[j][2]][v[j][1 - i]];
-                    cn_find_third_corner(new_tet[i], static_cast<Orientation>(h), w[i][j1], w[i][j2], w[i][3], w[i][j]);
-                    pos->in_use[h][b] = TRUE;
-                } else {
-                    pos->x[h][b][w[i][j2]] = Zero;
-                    pos->x[h][b][w[i][3]] = Zero;
-                    pos->x[h][b][w[i][j]] = Zero;
-                    pos->in_use[h][b] = FALSE;
-                }
+                carry_triangle(new_tet[i], h, w[i][j1], w[i][j2], w[i][3], w[i][j], tet[j]->cusp_nbhd_position, s,
+                               v[j][2], v[j][3], v[j][1 - i]);
             }
         }
     }

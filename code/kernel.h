@@ -379,6 +379,16 @@ void remove_tetrahedron(Tetrahedron *tet);
 void remove_edge_class(EdgeClass *edge_class);
 void remove_cusp(Cusp *cusp);
 
+// Numbering, checking and copying.
+void number_the_tetrahedra(Triangulation *manifold);
+void number_the_edge_classes(Triangulation *manifold);
+int count_the_edge_classes(Triangulation *manifold);
+// Fatal (after a notice) on a neighbour or gluing that is not mutual.
+void check_neighbors_and_gluings(Triangulation *manifold);
+// A deep copy; renumbers the source's tetrahedra and edge classes.
+void copy_triangulation(Triangulation *source, Triangulation **destination_ptr);
+void copy_shape_history(ShapeInversion *source, ShapeInversion **dest);
+
 // --- tables -----------------------------------------------------------------
 // Constant tables of tetrahedron combinatorics; 9 marks an entry without meaning.
 extern const EdgeIndex edge3[6];
@@ -430,6 +440,8 @@ Cusp *find_cusp(Triangulation *manifold, int cusp_index);
 
 // --- my_identify_solution_type ----------------------------------------------------
 void identify_cusps(Triangulation *manifold);
+void compute_cusp_euler_characteristics(Triangulation *manifold);
+void my_identify_solution_type(Triangulation *manifold);
 
 // --- complex ----------------------------------------------------------------
 Complex complex_plus(Complex z0, Complex z1);
@@ -490,10 +502,6 @@ FuncResult solve_complex_equations(Complex **complex_equations, int num_rows, in
 // --- my_volume ------------------------------------------------------------------
 double my_volume(Triangulation *manifold, Boolean *ok);
 double tetrahedron_volume(double angles[6], Boolean *ok);
-
-// --- my_identify_solution_type (classification) -----------------------------------
-void compute_cusp_euler_characteristics(Triangulation *manifold);
-void my_identify_solution_type(Triangulation *manifold);
 
 // --- simplify_triangulation -------------------------------------------------------
 void randomize_triangulation(Triangulation *manifold);
@@ -563,16 +571,6 @@ void get_CS_value(Triangulation *manifold, Boolean *value_is_known, double *the_
                   Boolean *requires_initialization);
 void compute_CS_value_from_fudge(Triangulation *manifold);
 void compute_CS_fudge_from_value(Triangulation *manifold);
-
-// --- triangulations (numbering, checking, copying) ------------------------
-void number_the_tetrahedra(Triangulation *manifold);
-void number_the_edge_classes(Triangulation *manifold);
-int count_the_edge_classes(Triangulation *manifold);
-// Fatal (after a notice) on a neighbour or gluing that is not mutual.
-void check_neighbors_and_gluings(Triangulation *manifold);
-// A deep copy; renumbers the source's tetrahedra and edge classes.
-void copy_triangulation(Triangulation *source, Triangulation **destination_ptr);
-void copy_shape_history(ShapeInversion *source, ShapeInversion **dest);
 
 // --- my_hyperbolic_structure ------------------------------------------------
 // The orbifold solver. During a solve the variables (and the equation rows)

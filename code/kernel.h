@@ -605,6 +605,5 @@ void my_tilts(Triangulation *manifold);
 // --- cusp_fundamental_domains (release only, built with the core) ------------
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
 
-// @@ further modules add their sections below this line, one section each @@
 
 #endif

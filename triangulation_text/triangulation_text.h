@@ -8,7 +8,7 @@
 
 #include "kernel.h"
 
-// @@ the reader's records and operations @@
+// --- the reader ---
 struct EdgeToken {
     int tet;               // tetrahedron number minus 1
     int face1, face2;      // the two faces, in the order written

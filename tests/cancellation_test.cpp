@@ -15,18 +15,6 @@
 
 namespace {
 
-
-// Applies two_to_three(get_tet(m, k), f) for each (k, f), checking each move.
-void grow(Triangulation *m, const std::vector<std::pair<int, int>> &moves, const TriangulationBaseline &base)
-{
-    for (auto [k, f] : moves) {
-        ASSERT_EQ(two_to_three(get_tet(m, k), static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-        ASSERT_EQ(invariant_faults(m, base), "");
-    }
-}
-
-std::string state(Triangulation *m) { return std::to_string(m->num_tetrahedra) + " tets; " + edge_list_summary(m); }
-
 enum class Operation { cancel, order_one };
 
 struct SingleMoveCase {
@@ -56,8 +44,8 @@ TEST_P(SingleMoves, AgreeWithTheIndependentModel)
     const SingleMoveCase &c = GetParam();
     Triangulation *m = read_fixture("g7.tri");
     TriangulationBaseline base = take_baseline(m);
-    grow(m, c.moves, base);
-    ASSERT_EQ(state(m), c.before);
+    apply_two_to_three_moves(m, c.moves, base);
+    ASSERT_EQ(tets_and_edge_list(m), c.before);
     std::string fingerprint = gluing_fingerprint(m);
 
     EdgeClass *edge = edge_in_list(m, c.position);
@@ -66,7 +54,7 @@ TEST_P(SingleMoves, AgreeWithTheIndependentModel)
                             ? cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra)
                             : remove_edge_of_order_one(edge, &where_to_resume, &m->num_tetrahedra);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(state(m), c.after);
+    EXPECT_EQ(tets_and_edge_list(m), c.after);
     EXPECT_EQ(invariant_faults(m, base), "");
     if (result == result_ok) {
         EXPECT_EQ(edge_list_position(m, where_to_resume), c.where_to_resume);

@@ -15,17 +15,6 @@
 
 namespace {
 
-
-void grow(Triangulation *m, const std::vector<std::pair<int, int>> &moves, const TriangulationBaseline &base)
-{
-    for (auto [k, f] : moves) {
-        ASSERT_EQ(two_to_three(get_tet(m, k), static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-        ASSERT_EQ(invariant_faults(m, base), "");
-    }
-}
-
-std::string state(Triangulation *m) { return std::to_string(m->num_tetrahedra) + " tets; " + edge_list_summary(m); }
-
 enum class Operation { four_four, adjacent_fours };
 
 struct OrderFourCase {
@@ -54,8 +43,8 @@ TEST_P(OrderFourMoves, AgreeWithTheIndependentModel)
     const OrderFourCase &c = GetParam();
     Triangulation *m = read_fixture("g7.tri");
     TriangulationBaseline base = take_baseline(m);
-    grow(m, c.moves, base);
-    ASSERT_EQ(state(m), c.before);
+    apply_two_to_three_moves(m, c.moves, base);
+    ASSERT_EQ(tets_and_edge_list(m), c.before);
 
     EdgeClass *edge = edge_in_list(m, c.position);
     EdgeClass *where_to_resume = nullptr;
@@ -63,7 +52,7 @@ TEST_P(OrderFourMoves, AgreeWithTheIndependentModel)
                             ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
                             : edges_of_order_four(edge, &where_to_resume, &m->num_tetrahedra);
     EXPECT_EQ(result, result_ok);
-    EXPECT_EQ(state(m), c.after);
+    EXPECT_EQ(tets_and_edge_list(m), c.after);
     EXPECT_EQ(invariant_faults(m, base), "");
     if (c.operation == Operation::four_four) {
         EXPECT_EQ(edge_list_position(m, where_to_resume), c.where_to_resume);

@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -447,5 +449,20 @@ void add_loops_round_every_edge(Triangulation *manifold)
     for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next, sign = -sign) {
         add_loop_round_edge_end(e, 0, M, sign);
         add_loop_round_edge_end(e, 1, L, 2 * sign);
+    }
+}
+
+std::string tets_and_edge_list(Triangulation *manifold)
+{
+    return std::to_string(manifold->num_tetrahedra) + " tets; " + edge_list_summary(manifold);
+}
+
+void apply_two_to_three_moves(Triangulation *manifold, const std::vector<std::pair<int, int>> &moves,
+                              const TriangulationBaseline &baseline)
+{
+    for (auto [k, f] : moves) {
+        ASSERT_EQ(two_to_three(get_tet(manifold, k), static_cast<FaceIndex>(f), &manifold->num_tetrahedra, FALSE),
+                  result_ok);
+        ASSERT_EQ(invariant_faults(manifold, baseline), "");
     }
 }

@@ -35,6 +35,14 @@ std::string invariant_faults(Triangulation *manifold, const TriangulationBaselin
 // singular_index when singular ("7s1 17s0 4 3").
 std::string edge_list_summary(Triangulation *manifold);
 
+// "8 tets; " followed by the edge-list summary.
+std::string tets_and_edge_list(Triangulation *manifold);
+
+// Applies two_to_three(get_tet(m, k), f, ...) for each (k, f) in order,
+// failing the test when a move is refused or breaks an invariant.
+void apply_two_to_three_moves(Triangulation *manifold, const std::vector<std::pair<int, int>> &moves,
+                              const TriangulationBaseline &baseline);
+
 // Per tetrahedron in list order, per face 0..3: the neighbour's list position
 // and the gluing byte in hex ("[1:8D,1:4B,1:B4,1:27] [0:27,...]").
 std::string gluing_fingerprint(Triangulation *manifold);

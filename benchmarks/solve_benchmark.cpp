@@ -11,6 +11,10 @@
 
 #include "find_structure.h"
 #include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "my_volume.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "print_tri.h"
 #include "triangulation_text.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kernel.h"
+#include "chern_simons.h"
 
 namespace {
 // The computation of the invariant from the shape-parameter solution is not

@@ -9,6 +9,7 @@
 // reaching either is a fatal error.
 
 #include "kernel.h"
+#include "cusp_cross_sections.h"
 
 void compute_three_edge_lengths(Tetrahedron *, VertexIndex, FaceIndex, double)
 {

@@ -3,6 +3,7 @@
 // which free_triangulation calls.
 
 #include "kernel.h"
+#include "cusp_fundamental_domains.h"
 
 void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor)
 {

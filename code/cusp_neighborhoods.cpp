@@ -8,6 +8,7 @@
 // reaching it is a fatal error.
 
 #include "kernel.h"
+#include "cusp_neighborhoods.h"
 
 void cn_find_third_corner(Tetrahedron *, Orientation, VertexIndex, FaceIndex, FaceIndex, FaceIndex)
 {

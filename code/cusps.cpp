@@ -5,6 +5,8 @@
 // order in which the classes were first met.
 
 #include "kernel.h"
+#include "cusps.h"
+#include "triangulations.h"
 
 namespace {
 struct IdealVertex {

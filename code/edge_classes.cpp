@@ -5,6 +5,8 @@
 // it, and (incident_tet, incident_edge_index) is the first edge met.
 
 #include "kernel.h"
+#include "edge_classes.h"
+#include "triangulations.h"
 
 namespace {
 // A walk round an edge class can never take more steps than there are

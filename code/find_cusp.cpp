@@ -2,6 +2,7 @@
 // Asking for an index that no cusp carries is fatal.
 
 #include "kernel.h"
+#include "find_cusp.h"
 
 Cusp *find_cusp(Triangulation *manifold, int cusp_index)
 {

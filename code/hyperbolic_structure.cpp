@@ -4,6 +4,8 @@
 // data (inner products, Gram matrices, dihedral angles) is left as it was.
 
 #include "kernel.h"
+#include "hyperbolic_structure.h"
+#include "triangulations.h"
 
 void remove_hyperbolic_structures(Triangulation *manifold)
 {

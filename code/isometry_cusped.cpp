@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kernel.h"
+#include "isometry_cusped.h"
 
 namespace {
 

@@ -1,7 +1,17 @@
-// The kernel's shared types: scalar types and enumerations, the records of a
-// triangulation (Triangulation, Tetrahedron, EdgeClass, Cusp and what hangs
-// from them), the program-form switches, and the public operations of every
-// kernel module, grouped by module in the order a reader meets them.
+// The kernel-wide header: the shared types and records, the program forms,
+// and the base layer that almost every module calls. Each other module
+// declares its public operations in code/<module>.h.
+//
+// Sections, in order:
+//   Scalar types and enumerations   Boolean, FuncResult, SolutionType, ...
+//   Complex numbers                 Complex, ComplexWithLog, the constants
+//   4x4 matrices                    O31Matrix, GL4RMatrix, O31Vector
+//   Records                         Tetrahedron, EdgeClass, Cusp, Triangulation
+//   Program forms                   KernelForms and the forms in force
+//   Base layer                      memory (my_malloc, my_new) and callbacks;
+//                                   list discipline and list walks; tables,
+//                                   permutations and orientations; positioned
+//                                   tetrahedra; complex and real helpers
 //
 // One record definition serves all three programs: it holds the union of the
 // fields their builds need (ordersolve's third solver slot and approach_value,
@@ -339,7 +349,7 @@ extern const KernelForms shared_forms;
 extern const KernelForms *kernel_forms;  // the forms in force; &shared_forms by default
 
 // ===========================================================================
-// Public operations, by module
+// Base layer
 // ===========================================================================
 
 // --- my_malloc --------------------------------------------------------------
@@ -360,17 +370,16 @@ void uLongComputationBegins(const char *message, Boolean is_abortable);
 FuncResult uLongComputationContinues();
 void uLongComputationEnds();
 
-// --- triangulations -----------------------------------------------------------
-void initialize_triangulation(Triangulation *manifold);
-void initialize_tetrahedron(Tetrahedron *tet);
-void initialize_edge_class(EdgeClass *edge_class);
-void initialize_cusp(Cusp *cusp);
-void free_triangulation(Triangulation *manifold);
-void free_tetrahedron(Tetrahedron *tet);
-void clear_shape_history(Tetrahedron *tet);
-void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history);
-FuncResult check_Euler_characteristic_of_boundary(Triangulation *manifold);
+// One typed block of count records through my_malloc; a count whose size
+// overflows ends the process as memory exhaustion.
+template <typename T> T *my_new(size_t count)
+{
+    if (count > static_cast<size_t>(-1) / sizeof(T))
+        uAbortMemoryFull();
+    return static_cast<T *>(my_malloc(count * sizeof(T)));
+}
 
+// --- list discipline (triangulations) ---
 // List discipline: append before the end sentinel, unlink in place.
 void insert_tetrahedron_before(Tetrahedron *new_tet, Tetrahedron *old_tet);
 void insert_edge_class_before(EdgeClass *new_class, EdgeClass *old_class);
@@ -379,15 +388,38 @@ void remove_tetrahedron(Tetrahedron *tet);
 void remove_edge_class(EdgeClass *edge_class);
 void remove_cusp(Cusp *cusp);
 
-// Numbering, checking and copying.
-void number_the_tetrahedra(Triangulation *manifold);
-void number_the_edge_classes(Triangulation *manifold);
-int count_the_edge_classes(Triangulation *manifold);
-// Fatal (after a notice) on a neighbour or gluing that is not mutual.
-void check_neighbors_and_gluings(Triangulation *manifold);
-// A deep copy; renumbers the source's tetrahedra and edge classes.
-void copy_triangulation(Triangulation *source, Triangulation **destination_ptr);
-void copy_shape_history(ShapeInversion *source, ShapeInversion **dest);
+// List walks: for (Tetrahedron *tet : all_tetrahedra(manifold)) and the like.
+// The walk reads each record's next after the body, so the body must not
+// unlink the record it is given; loops that remove or insert keep a
+// hand-written walk with the sentinel.
+template <typename T> struct ListWalk {
+    struct Iterator {
+        T *record;
+        T *operator*() const { return record; }
+        Iterator &operator++()
+        {
+            record = record->next;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return record != other.record; }
+    };
+    T *first;
+    T *end_sentinel;
+    Iterator begin() const { return {first}; }
+    Iterator end() const { return {end_sentinel}; }
+};
+inline ListWalk<Tetrahedron> all_tetrahedra(Triangulation *manifold)
+{
+    return {manifold->tet_list_begin.next, &manifold->tet_list_end};
+}
+inline ListWalk<EdgeClass> all_edge_classes(Triangulation *manifold)
+{
+    return {manifold->edge_list_begin.next, &manifold->edge_list_end};
+}
+inline ListWalk<Cusp> all_cusps(Triangulation *manifold)
+{
+    return {manifold->cusp_list_begin.next, &manifold->cusp_list_end};
+}
 
 // --- tables -----------------------------------------------------------------
 // Constant tables of tetrahedron combinatorics; 9 marks an entry without meaning.
@@ -408,9 +440,24 @@ extern const FaceIndex vt_side[4][3];
 extern const Permutation permutation_by_index[24];
 extern const signed char index_by_permutation[256];
 constexpr Permutation identity_permutation = 0xE4;
-// The image of vertex v under permutation p.
-constexpr int evaluate_permutation(Permutation p, int v) { return (p >> (2 * v)) & 3; }
+// The image of vertex (or face) v under permutation p.
+constexpr VertexIndex evaluate_permutation(Permutation p, int v) { return static_cast<VertexIndex>((p >> (2 * v)) & 3); }
+// The permutation taking vertex i to image[i].
+constexpr Permutation permutation_from_images(const int image[4])
+{
+    return static_cast<Permutation>(image[0] | (image[1] << 2) | (image[2] << 4) | (image[3] << 6));
+}
 Permutation compose_permutations(Permutation p1, Permutation p0);
+// An even gluing permutation reverses orientation: across it a walk's
+// orientation, a sheet and an edge orientation all flip.
+inline Boolean even_gluing(Permutation gluing) { return parity[gluing] == orientation_reversing; }
+constexpr Orientation opposite_orientation(Orientation orientation)
+{
+    return orientation == right_handed ? left_handed : right_handed;
+}
+// A walk round an edge class meets each tetrahedron edge at most once; more
+// steps than there are tetrahedron edges means the gluings are inconsistent.
+constexpr int edge_walk_bound(int num_tetrahedra) { return 6 * num_tetrahedra; }
 
 // --- positioned_tet -------------------------------------------------------------
 void set_left_edge(EdgeClass *edge, PositionedTet *ptet);
@@ -418,30 +465,6 @@ void veer_left(PositionedTet *ptet);
 void veer_right(PositionedTet *ptet);
 void veer_backwards(PositionedTet *ptet);
 Boolean same_positioned_tet(PositionedTet *ptet0, PositionedTet *ptet1);
-
-// --- edge_classes -----------------------------------------------------------------
-void create_edge_classes(Triangulation *manifold);
-void initialize_tet_edge_classes(Triangulation *manifold);
-void create_one_edge_class(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e);
-void replace_edge_classes(Triangulation *manifold);
-void orient_edge_classes(Triangulation *manifold);
-
-// --- cusps ------------------------------------------------------------------------
-void create_cusps(Triangulation *manifold);
-void error_check_for_create_cusps(Triangulation *manifold);
-void create_fake_cusps(Triangulation *manifold);
-void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finite, VertexIndex v, int cusp_index);
-void count_cusps(Triangulation *manifold);
-Boolean mark_fake_cusps(Triangulation *manifold);
-void compute_cusp_Euler_characteristics(Triangulation *manifold);
-
-// --- find_cusp --------------------------------------------------------------------
-Cusp *find_cusp(Triangulation *manifold, int cusp_index);
-
-// --- my_identify_solution_type ----------------------------------------------------
-void identify_cusps(Triangulation *manifold);
-void compute_cusp_euler_characteristics(Triangulation *manifold);
-void my_identify_solution_type(Triangulation *manifold);
 
 // --- complex ----------------------------------------------------------------
 Complex complex_plus(Complex z0, Complex z1);
@@ -474,136 +497,5 @@ int Zq_inverse(int p, int q);
 // --- precision ----------------------------------------------------------------
 int decimal_places_of_accuracy(double x, double y);
 int complex_decimal_places_of_accuracy(Complex x, Complex y);
-
-// --- o31_matrices -------------------------------------------------------------
-extern O31Matrix O31_identity;
-void o31_copy(O31Matrix dest, O31Matrix source);
-void o31_invert(O31Matrix m, O31Matrix m_inverse);
-FuncResult gl4R_invert(GL4RMatrix m, GL4RMatrix m_inverse);
-double gl4R_determinant(GL4RMatrix m);
-void o31_product(O31Matrix a, O31Matrix b, O31Matrix product);
-Boolean o31_equal(O31Matrix a, O31Matrix b, double epsilon);
-double o31_trace(O31Matrix m);
-double o31_deviation(O31Matrix m);
-void o31_GramSchmidt(O31Matrix m);
-void o31_conjugate(O31Matrix m, O31Matrix t, O31Matrix Tmt);
-double o31_inner_product(O31Vector u, O31Vector v);
-void o31_matrix_times_vector(O31Matrix m, O31Vector v, O31Vector product);
-void o31_constant_times_vector(double r, O31Vector v, O31Vector product);
-void o31_copy_vector(O31Vector dest, O31Vector source);
-void o31_vector_sum(O31Vector a, O31Vector b, O31Vector sum);
-void o31_vector_diff(O31Vector a, O31Vector b, O31Vector diff);
-
-// --- solve_equations ----------------------------------------------------------
-FuncResult solve_real_equations(double **real_equations, int num_rows, int num_columns, double *solution);
-FuncResult solve_complex_equations(Complex **complex_equations, int num_rows, int num_columns,
-                                   Complex *solution);
-
-// --- my_volume ------------------------------------------------------------------
-double my_volume(Triangulation *manifold, Boolean *ok);
-double tetrahedron_volume(double angles[6], Boolean *ok);
-
-// --- simplify_triangulation -------------------------------------------------------
-void randomize_triangulation(Triangulation *manifold);
-// The 2-3 and 3-2 moves. Refusals return result_failed and change nothing.
-FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr, Boolean keep_shapes);
-FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr,
-                        Boolean keep_shapes);
-void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f);
-// Cancellation of pillows and edges of order one.
-FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
-FuncResult remove_edge_of_order_one(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
-Boolean this_way_works(Tetrahedron *tet, FaceIndex left_face, FaceIndex right_face, FaceIndex bottom_face);
-FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex finite_vertex, EdgeClass *edge,
-                                                EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
-// Order-four moves and the 1-4 move.
-FuncResult create_new_order_four(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
-FuncResult edges_of_order_four(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
-FuncResult try_adjacent_fours(Tetrahedron *tet0, FaceIndex f0, FaceIndex f1, EdgeClass **where_to_resume,
-                              int *num_tetrahedra_ptr);
-Boolean four_tetrahedra_are_distinct(PositionedTet ptet);
-void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index);
-// Simplification and random retriangulation.
-void basic_simplification(Triangulation *manifold);
-Boolean easy_simplification(Triangulation *manifold);
-void check_for_cancellation(Triangulation *manifold);
-Tetrahedron *get_tet(Triangulation *manifold, int desired_index);
-
-// --- isometry_cusped -------------------------------------------------------------
-// TRUE when a relabelling of tetrahedra and vertices carries manifold0 onto
-// manifold1 (gluings, edge valences, singular status). Writes image and map of
-// manifold0's tetrahedra; changes nothing of manifold1.
-Boolean same_triangulation(Triangulation *manifold0, Triangulation *manifold1);
-
-// --- tet_shapes ---------------------------------------------------------------
-// Shape and Gram bookkeeping of the moves. minor1 is also the orbifold
-// solver's signed cofactor.
-void add_edge_angles(Tetrahedron *tet0, EdgeIndex e0, Tetrahedron *tet1, EdgeIndex e1, Tetrahedron *tet2,
-                     EdgeIndex e2);
-void add_tet_shapes(TetShape *ts0, EdgeIndex e30, Orientation eo0, TetShape *ts1, EdgeIndex e31,
-                    Orientation eo1, TetShape *ts2, EdgeIndex e32, Orientation eo2);
-void add_complex_with_log(ComplexWithLog *cwl0, Orientation eo0, ComplexWithLog *cwl1, Orientation eo1,
-                          ComplexWithLog *cwl2, Orientation eo2);
-Boolean angles_sum_to_zero(Tetrahedron *tet0, EdgeIndex e0, Tetrahedron *tet1, EdgeIndex e1);
-Boolean logs_sum_to_zero(Complex summand0, Orientation eo0, Complex summand1, Orientation eo1);
-void compute_remaining_angles(Tetrahedron *tet, EdgeIndex e);
-void compute_cwl(ComplexWithLog cwl[3], EdgeIndex e);
-void normalize_angle(double *a);
-void update_tet_angles(Tetrahedron *tet);
-double minor1(double matrix[4][4], int row, int col);
-
-// --- cusp_cross_sections (what the moves call) ----------------------------------
-void compute_three_edge_lengths(Tetrahedron *tet, VertexIndex v, FaceIndex f, double known_length);
-void compute_tilts_for_one_tet(Tetrahedron *tet);
-
-// --- cusp_neighborhoods (what the moves call) ------------------------------------
-void cn_find_third_corner(Tetrahedron *tet, Orientation h, VertexIndex v, FaceIndex f0, FaceIndex f1,
-                          FaceIndex f2);
-
-// --- hyperbolic_structure ---------------------------------------------------
-// Discards the shape-parameter solutions; both solution types become solution_none.
-void remove_hyperbolic_structures(Triangulation *manifold);
-
-// --- chern_simons --------------------------------------------------------------
-// The Chern-Simons value and its fudge (value = computed + fudge, slot by slot).
-void set_CS_value(Triangulation *manifold, double a_value);
-void get_CS_value(Triangulation *manifold, Boolean *value_is_known, double *the_value, int *the_precision,
-                  Boolean *requires_initialization);
-void compute_CS_value_from_fudge(Triangulation *manifold);
-void compute_CS_fudge_from_value(Triangulation *manifold);
-
-// --- my_hyperbolic_structure ------------------------------------------------
-// The orbifold solver. During a solve the variables (and the equation rows)
-// are numbered: edge classes of non-zero order, tetrahedra, cusps.
-void reindex_cells(Triangulation *manifold);
-FuncResult initialize_settings(Triangulation *manifold, Boolean use_previous_solution);
-FuncResult update_Gram_matrices(Triangulation *manifold);
-FuncResult update_dihedral_angle(Tetrahedron *tet, EdgeIndex e);
-// Partial derivatives of the dihedral angle of tet at edge_between_faces[i][j].
-double derivative_ij_t(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n);
-double derivative_ij_ij(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n);
-double derivative_ij_in(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron *tet, VertexIndex m);
-double derivative_ij_mn(VertexIndex i, VertexIndex j, VertexIndex m, VertexIndex n, Tetrahedron *tet);
-double derivative_ij_ii(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n);
-double derivative_ij_nn(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron *tet, VertexIndex m);
-// Rows: Jacobian entries, then the right-hand side (target minus current value).
-void compute_equations(Triangulation *manifold, double **equations, int num_rows, int num_columns);
-SolutionType my_find_complete_hyperbolic_structure(Triangulation *manifold, Boolean use_previous_solution);
-SolutionType my_do_Dehn_filling(Triangulation *manifold);
-void allocate_equations(Triangulation *manifold, double ***equations, int *num_rows, int *num_columns);
-void free_matrix(int num_rows, double **matrix);
-double compute_distance_real(double **equations, int num_rows, int num_columns);
-Boolean check_convergence(double **equations, int num_rows, int num_columns, double *distance_to_solution,
-                          Boolean *convergence_is_quadratic, double *distance_ratio);
-FuncResult select_independent_equations(double **equations, int num_rows, int num_columns, double ***ind_equations,
-                                        int *new_rows);
-FuncResult newton_step(double **ind_equations, int num_rows, int num_columns, double *delta);
-FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns);
-void copy_penultimate_to_ultimate(Triangulation *manifold);
-void my_tilts(Triangulation *manifold);
-
-// --- cusp_fundamental_domains (release only, built with the core) ------------
-void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor);
-
 
 #endif

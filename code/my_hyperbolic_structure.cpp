@@ -15,6 +15,11 @@
 #include <cmath>
 
 #include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "my_identify_solution_type.h"
+#include "o31_matrices.h"
+#include "solve_equations.h"
+#include "tet_shapes.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // get neither count nor array, so num_cone_points always matches cone_points.
 
 #include "kernel.h"
+#include "my_identify_solution_type.h"
+#include "my_volume.h"
 
 // --- the cusp data the reader needs ------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <gsl/gsl_sf_dilog.h>
 
 #include "kernel.h"
+#include "my_volume.h"
+#include "o31_matrices.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // overwrite an input.
 
 #include "kernel.h"
+#include "o31_matrices.h"
 
 #include <cmath>
 

@@ -23,6 +23,13 @@
 #include <cstdlib>
 
 #include "kernel.h"
+#include "chern_simons.h"
+#include "cusp_cross_sections.h"
+#include "cusp_neighborhoods.h"
+#include "hyperbolic_structure.h"
+#include "simplify_triangulation.h"
+#include "tet_shapes.h"
+#include "triangulations.h"
 
 namespace {
 
@@ -34,11 +41,6 @@ constexpr VertexIndex w[2][4] = {{0, 1, 3, 2}, {0, 1, 2, 3}};
 constexpr Permutation swap_2_3 = 0xB4;
 
 VertexIndex image_of(Permutation p, int v) { return static_cast<VertexIndex>(evaluate_permutation(p, v)); }
-
-Permutation permutation_from_images(const int image[4])
-{
-    return static_cast<Permutation>(image[0] | (image[1] << 2) | (image[2] << 4) | (image[3] << 6));
-}
 
 Orientation inverted(Orientation orientation) { return orientation == right_handed ? left_handed : right_handed; }
 

@@ -6,6 +6,7 @@
 // in pivoting but do not enter the solution.
 
 #include "kernel.h"
+#include "solve_equations.h"
 
 #include <cmath>
 

@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "kernel.h"
+#include "o31_matrices.h"
+#include "tet_shapes.h"
 
 namespace {
 constexpr double PI_OVER_2 = 1.5707963267948966;

@@ -14,6 +14,8 @@
 #include <functional>
 
 #include "kernel.h"
+#include "cusp_fundamental_domains.h"
+#include "triangulations.h"
 
 const KernelForms shared_forms = {.program = "shared"};
 const KernelForms *kernel_forms = &shared_forms;
@@ -278,10 +280,26 @@ void number_the_edge_classes(Triangulation *manifold)
         edge->index = count++;
 }
 
+int count_the_tetrahedra(Triangulation *manifold)
+{
+    int count = 0;
+    for ([[maybe_unused]] Tetrahedron *tet : all_tetrahedra(manifold))
+        count++;
+    return count;
+}
+
 int count_the_edge_classes(Triangulation *manifold)
 {
     int count = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for ([[maybe_unused]] EdgeClass *edge : all_edge_classes(manifold))
+        count++;
+    return count;
+}
+
+int count_the_cusps(Triangulation *manifold)
+{
+    int count = 0;
+    for ([[maybe_unused]] Cusp *cusp : all_cusps(manifold))
         count++;
     return count;
 }

@@ -10,6 +10,8 @@
 
 #include "cell_attempt.h"
 #include "test_support.h"
+#include "kernel.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "chern_simons.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

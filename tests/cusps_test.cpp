@@ -8,6 +8,9 @@
 #include "dedup_forms.h"
 #include "hand_built.h"
 #include "kernel.h"
+#include "cusps.h"
+#include "find_cusp.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

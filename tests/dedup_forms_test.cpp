@@ -9,6 +9,9 @@
 
 #include "dedup_forms.h"
 #include "kernel.h"
+#include "cusps.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

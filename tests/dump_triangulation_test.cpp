@@ -8,6 +8,7 @@
 
 #include "dedup_forms.h"
 #include "kernel.h"
+#include "triangulations.h"
 #include "test_support.h"
 #include "triangulation_text.h"
 

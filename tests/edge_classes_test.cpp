@@ -7,6 +7,8 @@
 
 #include "hand_built.h"
 #include "kernel.h"
+#include "edge_classes.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

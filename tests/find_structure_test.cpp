@@ -11,6 +11,9 @@
 #include "find_structure.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
+#include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "hyperbolic_structure.h"
+#include "triangulations.h"
 
 namespace {
 Triangulation *new_triangulation_of(int n)

@@ -8,6 +8,8 @@
 
 #include "hand_built.h"
 #include "kernel.h"
+#include "my_identify_solution_type.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

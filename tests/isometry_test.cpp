@@ -8,6 +8,8 @@
 
 #include "dedup_forms.h"
 #include "kernel.h"
+#include "isometry_cusped.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

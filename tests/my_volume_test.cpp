@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "my_volume.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

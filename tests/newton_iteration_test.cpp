@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "tet_shapes.h"
+#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kernel.h"
+#include "o31_matrices.h"
 
 namespace {
 

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
 

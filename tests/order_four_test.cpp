@@ -12,6 +12,11 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
+#include "kernel.h"
+#include "cusps.h"
+#include "edge_classes.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "hand_built.h"
 #include "kernel.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 #include "print_tri.h"
 #include "test_support.h"
 #include "validator.h"

@@ -13,6 +13,7 @@
 #include "dedup_forms.h"
 #include "hand_built.h"
 #include "kernel.h"
+#include "triangulations.h"
 #include "test_support.h"
 #include "triangulation_text.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "triangulations.h"
 #include "test_support.h"
 
 TEST(Records, TetrahedronDefaults)

@@ -10,6 +10,10 @@
 #include "dedup_forms.h"
 #include "remove_duplicates.h"
 #include "test_support.h"
+#include "kernel.h"
+#include "isometry_cusped.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 
 namespace {
 

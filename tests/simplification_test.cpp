@@ -9,6 +9,9 @@
 #include "dedup_forms.h"
 #include "test_support.h"
 #include "validator.h"
+#include "kernel.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 
 namespace {
 

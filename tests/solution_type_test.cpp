@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "my_identify_solution_type.h"
+#include "my_volume.h"
+#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel.h"
+#include "solve_equations.h"
 
 namespace {
 

@@ -8,6 +8,10 @@
 #include <limits>
 
 #include "test_support.h"
+#include "kernel.h"
+#include "o31_matrices.h"
+#include "tet_shapes.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -16,6 +16,13 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
+#include "kernel.h"
+#include "cusps.h"
+#include "edge_classes.h"
+#include "isometry_cusped.h"
+#include "simplify_triangulation.h"
+#include "tet_shapes.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kernel.h"
+#include "triangulations.h"
 #include "triangulation_text.h"
 
 namespace {

@@ -11,6 +11,11 @@
 #include <string>
 
 #include "triangulation_text.h"
+#include "kernel.h"
+#include "cusps.h"
+#include "edge_classes.h"
+#include "my_identify_solution_type.h"
+#include "triangulations.h"
 
 const int vertex_at_faces[4][4] = {
     {9, 2, 3, 1},

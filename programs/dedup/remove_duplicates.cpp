@@ -7,6 +7,10 @@
 
 #include "remove_duplicates.h"
 #include "triangulation_text.h"
+#include "kernel.h"
+#include "isometry_cusped.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 // my_copy_solution reads or writes it.
 
 #include "find_structure.h"
+#include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "simplify_triangulation.h"
 
 SolutionType (*structure_solver)(Triangulation *manifold, Boolean use_previous_solution) =
     my_find_complete_hyperbolic_structure;

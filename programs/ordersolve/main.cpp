@@ -8,6 +8,8 @@
 
 #include "find_structure.h"
 #include "kernel.h"
+#include "my_volume.h"
+#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "triangulation_text.h"
 

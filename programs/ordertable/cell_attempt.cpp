@@ -2,6 +2,9 @@
 // eleven solves, each starting from the solution of the one before.
 
 #include "cell_attempt.h"
+#include "kernel.h"
+#include "my_hyperbolic_structure.h"
+#include "simplify_triangulation.h"
 
 SolutionType (*cell_solver)(Triangulation *manifold, Boolean use_previous_solution) =
     my_find_complete_hyperbolic_structure;

@@ -6,6 +6,8 @@
 
 #include "cell_attempt.h"
 #include "kernel.h"
+#include "my_volume.h"
+#include "triangulations.h"
 #include "triangulation_text.h"
 
 namespace {

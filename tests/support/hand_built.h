@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel.h"
+#include "triangulations.h"
 
 // The permutation whose images of 0, 1, 2, 3 are the four digits ("1023").
 inline Permutation permutation_of(const char *digits)

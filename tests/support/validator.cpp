@@ -5,6 +5,9 @@
 #include "validator.h"
 
 #include "test_support.h"
+#include "kernel.h"
+#include "simplify_triangulation.h"
+#include "triangulations.h"
 
 #include <gtest/gtest.h>
 

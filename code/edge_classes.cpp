@@ -96,8 +96,8 @@ void orient_edge_classes(Triangulation *manifold)
             walk.tet->edge_orientation[walk.e] = orientation;
             Permutation crossed = walk.tet->gluing[walk.a];
             walk_step(&walk);
-            if (parity[crossed] == 0)
-                orientation = orientation == right_handed ? left_handed : right_handed;
+            if (even_gluing(crossed))
+                orientation = opposite_orientation(orientation);
         }
         if (orientation != right_handed) {
             uAcknowledge("The triangulation has a cone-on-a-projective-plane singularity at the midpoint of an edge class.");

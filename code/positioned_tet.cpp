@@ -6,11 +6,6 @@
 #include "kernel.h"
 
 namespace {
-Orientation reversed(Orientation orientation)
-{
-    return orientation == right_handed ? left_handed : right_handed;
-}
-
 FaceIndex image_of(Permutation gluing, FaceIndex face)
 {
     return static_cast<FaceIndex>(evaluate_permutation(gluing, face));
@@ -38,8 +33,8 @@ void veer_left(PositionedTet *ptet)
     ptet->left_face = image_of(gluing, old_near);
     ptet->right_face = image_of(gluing, ptet->right_face);
     ptet->bottom_face = image_of(gluing, ptet->bottom_face);
-    if (parity[gluing] == 0)
-        ptet->orientation = reversed(ptet->orientation);
+    if (even_gluing(gluing))
+        ptet->orientation = opposite_orientation(ptet->orientation);
 }
 
 void veer_right(PositionedTet *ptet)
@@ -52,8 +47,8 @@ void veer_right(PositionedTet *ptet)
     ptet->right_face = image_of(gluing, old_near);
     ptet->left_face = image_of(gluing, ptet->left_face);
     ptet->bottom_face = image_of(gluing, ptet->bottom_face);
-    if (parity[gluing] == 0)
-        ptet->orientation = reversed(ptet->orientation);
+    if (even_gluing(gluing))
+        ptet->orientation = opposite_orientation(ptet->orientation);
 }
 
 void veer_backwards(PositionedTet *ptet)
@@ -66,8 +61,8 @@ void veer_backwards(PositionedTet *ptet)
     ptet->left_face = image_of(gluing, old_right);
     ptet->right_face = image_of(gluing, old_left);
     ptet->bottom_face = image_of(gluing, ptet->bottom_face);
-    if (parity[gluing] == 0)
-        ptet->orientation = reversed(ptet->orientation);
+    if (even_gluing(gluing))
+        ptet->orientation = opposite_orientation(ptet->orientation);
 }
 
 Boolean same_positioned_tet(PositionedTet *ptet0, PositionedTet *ptet1)

@@ -74,7 +74,7 @@ void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finit
             if (f == vertex.v)
                 continue;
             Tetrahedron *nbr = vertex.tet->neighbor[f];
-            VertexIndex nbr_v = static_cast<VertexIndex>(evaluate_permutation(vertex.tet->gluing[f], vertex.v));
+            VertexIndex nbr_v = evaluate_permutation(vertex.tet->gluing[f], vertex.v);
             if (nbr->cusp[nbr_v] == nullptr) {
                 if (queue_end == capacity)
                     uFatalError("create_one_cusp", "cusps");

@@ -29,8 +29,8 @@ EdgeWalk walk_start(Tetrahedron *tet, EdgeIndex e)
 void walk_step(EdgeWalk *walk)
 {
     Permutation gluing = walk->tet->gluing[walk->a];
-    FaceIndex new_a = static_cast<FaceIndex>(evaluate_permutation(gluing, walk->b));
-    FaceIndex new_b = static_cast<FaceIndex>(evaluate_permutation(gluing, walk->a));
+    FaceIndex new_a = evaluate_permutation(gluing, walk->b);
+    FaceIndex new_b = evaluate_permutation(gluing, walk->a);
     walk->tet = walk->tet->neighbor[walk->a];
     walk->a = new_a;
     walk->b = new_b;

@@ -156,10 +156,7 @@ Permutation token_gluing(const EdgeToken *token, const EdgeToken *next)
     image[b] = c;
     image[vertex_at_faces[a][b]] = vertex_at_faces[c][d];
     image[vertex_at_faces[b][a]] = vertex_at_faces[d][c];
-    Permutation gluing = 0;
-    for (int i = 0; i < 4; i++)
-        gluing |= static_cast<Permutation>(image[i] << (2 * i));
-    return gluing;
+    return permutation_from_images(image);
 }
 
 const EdgeToken *next_round_edge(const EdgeLine *line, const EdgeToken *token)

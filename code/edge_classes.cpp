@@ -9,10 +9,6 @@
 #include "triangulations.h"
 
 namespace {
-// A walk round an edge class can never take more steps than there are
-// tetrahedron edges; more means the gluings are inconsistent.
-int max_walk_steps(const Triangulation *manifold) { return 6 * manifold->num_tetrahedra; }
-
 // One tetrahedron edge with its two faces in the order the walk crosses them:
 // the walk leaves through face a.
 struct EdgeWalk {
@@ -66,7 +62,7 @@ void create_one_edge_class(Triangulation *manifold, Tetrahedron *tet, EdgeIndex 
     edge->incident_tet = tet;
     edge->incident_edge_index = e;
 
-    const int max_steps = max_walk_steps(manifold);
+    const int max_steps = edge_walk_bound(manifold->num_tetrahedra);
     EdgeWalk walk = walk_start(tet, e);
     do {
         if (edge->order >= max_steps || walk.tet->neighbor[walk.a] == nullptr)

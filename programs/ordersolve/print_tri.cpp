@@ -21,14 +21,13 @@ void printTri(Triangulation *manifold)
     for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
         std::printf(" %d %d %04.3f", ++n, edge->singular_index + 1, edge->singular_order);
 
-        // A walk round a class visits each tetrahedron edge at most once;
-        // more steps mean the gluings do not close up round it.
+        // Bounded: gluings that do not close up round the class are fatal.
         PositionedTet ptet0, ptet;
         set_left_edge(edge, &ptet0);
         ptet = ptet0;
         int steps = 0;
         do {
-            if (++steps > 6 * num_tetrahedra)
+            if (++steps > edge_walk_bound(num_tetrahedra))
                 uFatalError("printTri", "print_tri");
             std::printf(" %d%c%c", ptet.tet->index, face_letter[ptet.left_face], face_letter[ptet.near_face]);
             veer_left(&ptet);

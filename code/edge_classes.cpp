@@ -37,7 +37,7 @@ void walk_step(EdgeWalk *walk)
 void create_edge_classes(Triangulation *manifold)
 {
     initialize_tet_edge_classes(manifold);
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (EdgeIndex e = 0; e < 6; e++)
             if (tet->edge_class[e] == nullptr)
                 create_one_edge_class(manifold, tet, e);
@@ -45,7 +45,7 @@ void create_edge_classes(Triangulation *manifold)
 
 void initialize_tet_edge_classes(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int e = 0; e < 6; e++)
             tet->edge_class[e] = nullptr;
 }
@@ -85,7 +85,7 @@ void replace_edge_classes(Triangulation *manifold)
 
 void orient_edge_classes(Triangulation *manifold)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         EdgeWalk walk = walk_start(edge->incident_tet, edge->incident_edge_index);
         Orientation orientation = right_handed;
         for (int step = 0; step < edge->order; step++) {

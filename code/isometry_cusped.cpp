@@ -72,7 +72,7 @@ FuncResult attempt_isometry(Triangulation *manifold0, Tetrahedron *initial_tet0,
     if (!is_isometry_plausible(initial_tet0, initial_tet1, initial_map))
         return result_failed;
 
-    for (Tetrahedron *tet = manifold0->tet_list_begin.next; tet != &manifold0->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold0))
         tet->image = nullptr;
 
     Tetrahedron **queue =
@@ -133,7 +133,7 @@ Boolean same_triangulation(Triangulation *manifold0, Triangulation *manifold1)
     if (tet0 == &manifold0->tet_list_end)
         return FALSE;
 
-    for (Tetrahedron *tet1 = manifold1->tet_list_begin.next; tet1 != &manifold1->tet_list_end; tet1 = tet1->next)
+    for (Tetrahedron *tet1 : all_tetrahedra(manifold1))
         for (int i = 0; i < 24; i++)
             if (attempt_isometry(manifold0, tet0, tet1, permutation_by_index[i]) == result_ok)
                 return TRUE;

@@ -95,7 +95,7 @@ double my_volume(Triangulation *manifold, Boolean *ok)
     double volume = 0.0;
     *ok = TRUE;
 
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         double angles[6];
         for (int e = 0; e < 6; e++)
             angles[e] = tet->dihedral_angle[ultimate][e];

@@ -232,10 +232,7 @@ void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history)
 
 FuncResult check_Euler_characteristic_of_boundary(Triangulation *manifold)
 {
-    int num_edge_classes = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        num_edge_classes++;
-    return num_edge_classes == manifold->num_tetrahedra ? result_ok : result_failed;
+    return count_the_edge_classes(manifold) == manifold->num_tetrahedra ? result_ok : result_failed;
 }
 
 // The list operations are written once here for all three record kinds.
@@ -269,14 +266,14 @@ void remove_cusp(Cusp *cusp) { unlink(cusp); }
 void number_the_tetrahedra(Triangulation *manifold)
 {
     int count = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         tet->index = count++;
 }
 
 void number_the_edge_classes(Triangulation *manifold)
 {
     int count = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         edge->index = count++;
 }
 
@@ -308,7 +305,7 @@ void check_neighbors_and_gluings(Triangulation *manifold)
 {
     number_the_tetrahedra(manifold);
 
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int f = 0; f < 4; f++) {
             Tetrahedron *nbr = tet->neighbor[f];
             Permutation g = tet->gluing[f];
@@ -519,13 +516,9 @@ void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
     number_the_edge_classes(source);
 
     CopyTables tables;
-    tables.num_tetrahedra = 0;
-    for (Tetrahedron *tet = source->tet_list_begin.next; tet != &source->tet_list_end; tet = tet->next)
-        tables.num_tetrahedra++;
+    tables.num_tetrahedra = count_the_tetrahedra(source);
     tables.num_edge_classes = count_the_edge_classes(source);
-    tables.num_cusps = 0;
-    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next)
-        tables.num_cusps++;
+    tables.num_cusps = count_the_cusps(source);
 
     tables.source_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
     tables.new_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
@@ -534,19 +527,22 @@ void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
     tables.cusps = static_cast<CuspCounterpart *>(my_malloc(tables.num_cusps * sizeof(CuspCounterpart)));
 
     int k = 0;
-    for (Tetrahedron *tet = source->tet_list_begin.next; tet != &source->tet_list_end; tet = tet->next, k++) {
+    for (Tetrahedron *tet : all_tetrahedra(source)) {
         tables.source_tets[k] = tet;
         tables.new_tets[k] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        k++;
     }
     k = 0;
-    for (EdgeClass *edge = source->edge_list_begin.next; edge != &source->edge_list_end; edge = edge->next, k++) {
+    for (EdgeClass *edge : all_edge_classes(source)) {
         tables.source_edges[k] = edge;
         tables.new_edges[k] = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+        k++;
     }
     k = 0;
-    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next, k++) {
+    for (Cusp *cusp : all_cusps(source)) {
         tables.cusps[k].source = cusp;
         tables.cusps[k].copy = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        k++;
     }
     // The copies are appended in the source's list order below, so the list
     // order is kept; the table itself is sorted only for the look-up.
@@ -564,9 +560,10 @@ void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
         insert_edge_class_before(tables.new_edges[k], &destination->edge_list_end);
     }
     k = 0;
-    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next, k++) {
+    for (Cusp *cusp : all_cusps(source)) {
         copy_cusp(tables, cusp, new_cusps_in_order[k]);
         insert_cusp_before(new_cusps_in_order[k], &destination->cusp_list_end);
+        k++;
     }
 
     my_free(new_cusps_in_order);

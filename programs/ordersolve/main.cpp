@@ -21,7 +21,7 @@ double distance_to_solution(Triangulation *manifold)
 {
     double total = 0.0;
 
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
 
         PositionedTet start, ptet;
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     // Every singular edge, whatever its label; text that is no number gives 0,
     // infinite order.
     const double order = atof(argv[1]);
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         if (edge->singular_index >= 0)
             edge->singular_order = order;
 

@@ -14,11 +14,11 @@ const char face_letter[4] = {'u', 'v', 'w', 'x'};
 void printTri(Triangulation *manifold)
 {
     int num_tetrahedra = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         tet->index = ++num_tetrahedra;
 
     int n = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         std::printf(" %d %d %04.3f", ++n, edge->singular_index + 1, edge->singular_order);
 
         // Bounded: gluings that do not close up round the class are fatal.

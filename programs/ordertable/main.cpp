@@ -18,7 +18,7 @@ double distance_to_solution(Triangulation *manifold)
 {
     double total = 0.0;
 
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
 
         PositionedTet start, ptet;

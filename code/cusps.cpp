@@ -52,7 +52,7 @@ void create_fake_cusps(Triangulation *manifold)
 
 void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finite, VertexIndex v, int cusp_index)
 {
-    Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    Cusp *cusp = my_new<Cusp>(1);
     initialize_cusp(cusp);
     insert_cusp_before(cusp, &manifold->cusp_list_end);
     cusp->is_finite = is_finite;
@@ -64,7 +64,7 @@ void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finit
     const size_t capacity = 4 * static_cast<size_t>(manifold->num_tetrahedra);
     if (capacity == 0)
         uFatalError("create_one_cusp", "cusps");
-    IdealVertex *queue = static_cast<IdealVertex *>(my_malloc(capacity * sizeof(IdealVertex)));
+    IdealVertex *queue = my_new<IdealVertex>(capacity);
     size_t queue_begin = 0, queue_end = 0;
     tet->cusp[v] = cusp;
     queue[queue_end++] = {tet, v};

@@ -52,7 +52,7 @@ void initialize_tet_edge_classes(Triangulation *manifold)
 
 void create_one_edge_class(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e)
 {
-    EdgeClass *edge = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    EdgeClass *edge = my_new<EdgeClass>(1);
     initialize_edge_class(edge);
     insert_edge_class_before(edge, &manifold->edge_list_end);
     edge->is_singular = FALSE;

@@ -24,7 +24,7 @@ void create_image_set(ImageSet *set, int num_tetrahedra)
     size_t size = 2;
     while (size < 2 * static_cast<size_t>(num_tetrahedra))
         size *= 2;
-    set->slot = static_cast<Tetrahedron **>(my_malloc(size * sizeof(Tetrahedron *)));
+    set->slot = my_new<Tetrahedron *>(size);
     for (size_t i = 0; i < size; i++)
         set->slot[i] = nullptr;
     set->mask = size - 1;
@@ -75,8 +75,7 @@ FuncResult attempt_isometry(Triangulation *manifold0, Tetrahedron *initial_tet0,
     for (Tetrahedron *tet : all_tetrahedra(manifold0))
         tet->image = nullptr;
 
-    Tetrahedron **queue =
-        static_cast<Tetrahedron **>(my_malloc(static_cast<size_t>(manifold0->num_tetrahedra) * sizeof(Tetrahedron *)));
+    Tetrahedron **queue = my_new<Tetrahedron *>(manifold0->num_tetrahedra);
     ImageSet images;
     create_image_set(&images, manifold0->num_tetrahedra);
     FuncResult result = result_ok;

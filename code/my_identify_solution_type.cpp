@@ -40,7 +40,7 @@ void identify_cusps(Triangulation *manifold)
 
     // Doubled link Euler characteristic per cusp index: -1 per corner, +2 per
     // edge end (the corners' -3 + 2 folded into one step).
-    int *doubled_euler = static_cast<int *>(my_malloc(static_cast<size_t>(manifold->num_cusps) * sizeof(int)));
+    int *doubled_euler = my_new<int>(manifold->num_cusps);
     for (int i = 0; i < manifold->num_cusps; i++)
         doubled_euler[i] = 0;
     for (Cusp *cusp : all_cusps(manifold))
@@ -67,7 +67,7 @@ void identify_cusps(Triangulation *manifold)
         release_cone_points(cusp);
         if (!cusp->is_finite) {
             cusp->euler_characteristic = doubled_euler[cusp->index] / 2;
-            cusp->cone_points = static_cast<int *>(my_malloc(static_cast<size_t>(cusp->num_cone_points) * sizeof(int)));
+            cusp->cone_points = my_new<int>(cusp->num_cone_points);
         }
         cusp->num_cone_points = 0;
     }
@@ -148,7 +148,7 @@ Boolean my_solution_is_geometric(Triangulation *manifold)
 
 void compute_cusp_euler_characteristics(Triangulation *manifold)
 {
-    double *cone_order = (double *)my_malloc(manifold->num_singular_arcs * sizeof(double));
+    double *cone_order = my_new<double>(manifold->num_singular_arcs);
 
     for (EdgeClass *edge : all_edge_classes(manifold))
         if (edge->is_singular)

@@ -334,7 +334,7 @@ void copy_shape_history(ShapeInversion *source, ShapeInversion **dest)
     *dest = nullptr;
     ShapeInversion **tail = dest;
     for (ShapeInversion *node = source; node != nullptr; node = node->next) {
-        ShapeInversion *copy = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+        ShapeInversion *copy = my_new<ShapeInversion>(1);
         copy->wide_angle = node->wide_angle;
         copy->next = nullptr;
         *tail = copy;
@@ -452,13 +452,13 @@ void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron
         copy->edge_class[e] = new_edge_of(tables, source->edge_class[e]);
     for (int h = complete; h <= filled; h++) {
         if (source->shape[h] != nullptr) {
-            copy->shape[h] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+            copy->shape[h] = my_new<TetShape>(1);
             *copy->shape[h] = *source->shape[h];
         }
         copy_shape_history(source->shape_history[h], &copy->shape_history[h]);
     }
     if (source->cusp_nbhd_position != nullptr) {
-        copy->cusp_nbhd_position = static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+        copy->cusp_nbhd_position = my_new<CuspNbhdPosition>(1);
         *copy->cusp_nbhd_position = *source->cusp_nbhd_position;
     }
     copy->cross_section = nullptr;
@@ -494,7 +494,7 @@ void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
     copy->fundamental_domain = nullptr;
     copy->num_generators = 0;
     if (source->cone_points != nullptr && !kernel_forms->copy_shares_cone_points) {
-        copy->cone_points = static_cast<int *>(my_malloc(source->num_cone_points * sizeof(int)));
+        copy->cone_points = my_new<int>(source->num_cone_points);
         for (int i = 0; i < source->num_cone_points; i++)
             copy->cone_points[i] = source->cone_points[i];
     }
@@ -504,10 +504,10 @@ void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
 
 void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
 {
-    Triangulation *destination = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *destination = my_new<Triangulation>(1);
     std::memcpy(static_cast<void *>(destination), source, sizeof *destination);
     if (source->name != nullptr) {
-        destination->name = static_cast<char *>(my_malloc(std::strlen(source->name) + 1));
+        destination->name = my_new<char>(std::strlen(source->name) + 1);
         std::strcpy(destination->name, source->name);
     }
     make_lists_empty(destination);
@@ -520,33 +520,33 @@ void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
     tables.num_edge_classes = count_the_edge_classes(source);
     tables.num_cusps = count_the_cusps(source);
 
-    tables.source_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
-    tables.new_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
-    tables.source_edges = static_cast<EdgeClass **>(my_malloc(tables.num_edge_classes * sizeof(EdgeClass *)));
-    tables.new_edges = static_cast<EdgeClass **>(my_malloc(tables.num_edge_classes * sizeof(EdgeClass *)));
-    tables.cusps = static_cast<CuspCounterpart *>(my_malloc(tables.num_cusps * sizeof(CuspCounterpart)));
+    tables.source_tets = my_new<Tetrahedron *>(tables.num_tetrahedra);
+    tables.new_tets = my_new<Tetrahedron *>(tables.num_tetrahedra);
+    tables.source_edges = my_new<EdgeClass *>(tables.num_edge_classes);
+    tables.new_edges = my_new<EdgeClass *>(tables.num_edge_classes);
+    tables.cusps = my_new<CuspCounterpart>(tables.num_cusps);
 
     int k = 0;
     for (Tetrahedron *tet : all_tetrahedra(source)) {
         tables.source_tets[k] = tet;
-        tables.new_tets[k] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        tables.new_tets[k] = my_new<Tetrahedron>(1);
         k++;
     }
     k = 0;
     for (EdgeClass *edge : all_edge_classes(source)) {
         tables.source_edges[k] = edge;
-        tables.new_edges[k] = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+        tables.new_edges[k] = my_new<EdgeClass>(1);
         k++;
     }
     k = 0;
     for (Cusp *cusp : all_cusps(source)) {
         tables.cusps[k].source = cusp;
-        tables.cusps[k].copy = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        tables.cusps[k].copy = my_new<Cusp>(1);
         k++;
     }
     // The copies are appended in the source's list order below, so the list
     // order is kept; the table itself is sorted only for the look-up.
-    Cusp **new_cusps_in_order = static_cast<Cusp **>(my_malloc(tables.num_cusps * sizeof(Cusp *)));
+    Cusp **new_cusps_in_order = my_new<Cusp *>(tables.num_cusps);
     for (k = 0; k < tables.num_cusps; k++)
         new_cusps_in_order[k] = tables.cusps[k].copy;
     std::sort(tables.cusps, tables.cusps + tables.num_cusps, source_address_less);

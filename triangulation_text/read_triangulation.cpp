@@ -193,7 +193,7 @@ Boolean every_line_has_tokens_of_positive_tetrahedra(const TriangulationText *te
 Boolean every_edge_named_once(const TriangulationText *text)
 {
     const size_t num_tetrahedra = static_cast<size_t>(text->num_tetrahedra);
-    Boolean *marks = static_cast<Boolean *>(my_malloc(num_tetrahedra * 16 * sizeof(Boolean)));
+    Boolean *marks = my_new<Boolean>(num_tetrahedra * 16);
     for (size_t t = 0; t < num_tetrahedra; t++)
         for (int a = 0; a < 4; a++)
             for (int b = 0; b < 4; b++)
@@ -247,7 +247,7 @@ Boolean record_face_write(FaceWrite *faces, int tet, int face, int neighbor, Per
 Boolean gluings_consistent(const TriangulationText *text)
 {
     const size_t num_faces = 4 * static_cast<size_t>(text->num_tetrahedra);
-    FaceWrite *faces = static_cast<FaceWrite *>(my_malloc(num_faces * sizeof(FaceWrite)));
+    FaceWrite *faces = my_new<FaceWrite>(num_faces);
     for (size_t i = 0; i < num_faces; i++)
         faces[i] = {-1, 0};
     Boolean consistent = TRUE;
@@ -279,7 +279,7 @@ Triangulation *readTriangulation(FILE *fp)
 
 TriangulationText *readEdgeFormat(FILE *fp)
 {
-    TriangulationText *text = static_cast<TriangulationText *>(my_malloc(sizeof(TriangulationText)));
+    TriangulationText *text = my_new<TriangulationText>(1);
     text->num_tetrahedra = 0;
     text->first_edge = nullptr;
     text->number_out_of_range = FALSE;
@@ -303,7 +303,7 @@ TriangulationText *readEdgeFormat(FILE *fp)
             break;
         if (fields_out_of_range)
             text->number_out_of_range = TRUE;
-        EdgeLine *edge_line = static_cast<EdgeLine *>(my_malloc(sizeof(EdgeLine)));
+        EdgeLine *edge_line = my_new<EdgeLine>(1);
         edge_line->index = counted_from_zero(edge_number);
         edge_line->singular_index = counted_from_zero(label);
         edge_line->singular_order = order;
@@ -324,7 +324,7 @@ TriangulationText *readEdgeFormat(FILE *fp)
             int letter2 = getc(fp);
             if (letter2 == EOF)
                 break;
-            EdgeToken *token = static_cast<EdgeToken *>(my_malloc(sizeof(EdgeToken)));
+            EdgeToken *token = my_new<EdgeToken>(1);
             token->tet = counted_from_zero(tet_number);
             token->face1 = face_of_letter(letter1);
             token->face2 = face_of_letter(letter2);
@@ -366,14 +366,14 @@ int verifyEdgeFormat(TriangulationText *text)
 
 Triangulation *edgeFormatToTriangulation(TriangulationText *text)
 {
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     manifold->num_tetrahedra = text->num_tetrahedra;
 
     const size_t num_tetrahedra = static_cast<size_t>(text->num_tetrahedra);
-    Tetrahedron **tet_of_number = static_cast<Tetrahedron **>(my_malloc(num_tetrahedra * sizeof(Tetrahedron *)));
+    Tetrahedron **tet_of_number = my_new<Tetrahedron *>(num_tetrahedra);
     for (size_t t = 0; t < num_tetrahedra; t++) {
-        tet_of_number[t] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        tet_of_number[t] = my_new<Tetrahedron>(1);
         initialize_tetrahedron(tet_of_number[t]);
         insert_tetrahedron_before(tet_of_number[t], &manifold->tet_list_end);
     }

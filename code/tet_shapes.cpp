@@ -77,7 +77,7 @@ Boolean angles_sum_to_zero(Tetrahedron *tet0, EdgeIndex e0, Tetrahedron *tet1, E
 {
     for (int i = complete; i <= filled; i++)
         if (logs_sum_to_zero(tet0->shape[i]->cwl[ultimate][edge3[e0]].log, tet0->edge_orientation[e0],
-                             tet1->shape[i]->cwl[ultimate][edge3[e1]].log, tet1->edge_orientation[e1]) == TRUE)
+                             tet1->shape[i]->cwl[ultimate][edge3[e1]].log, tet1->edge_orientation[e1]))
             return TRUE;
     return FALSE;
 }

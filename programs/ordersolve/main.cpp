@@ -49,13 +49,13 @@ int main(int argc, char *argv[])
     }
 
     FILE *fp = fopen(argv[2], "r");
-    if (fp == NULL) {
+    if (fp == nullptr) {
         fprintf(stderr, "failed to open %s\n", argv[2]);
         return 0;
     }
 
     Triangulation *manifold = readTriangulation(fp);
-    if (manifold == NULL) {
+    if (manifold == nullptr) {
         fprintf(stderr, "invalid file\n");
         fclose(fp);
         return 0;

@@ -38,14 +38,14 @@ double distance_to_solution(Triangulation *manifold)
 
 int main(int argc, char *argv[])
 {
-    FILE *fp = argc == 2 ? fopen(argv[1], "r") : NULL;
-    if (fp == NULL) {
+    FILE *fp = argc == 2 ? fopen(argv[1], "r") : nullptr;
+    if (fp == nullptr) {
         fprintf(stderr, "usage: ordertable [in file]\n.");
         return 0;
     }
 
     Triangulation *manifold = readTriangulation(fp);
-    if (manifold == NULL) {
+    if (manifold == nullptr) {
         fprintf(stderr, "invalid file\n");
         fclose(fp);
         return 0;

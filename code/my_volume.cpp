@@ -16,7 +16,7 @@ namespace {
 
 Complex unit_complex(double angle)
 {
-    Complex e = {cos(angle), sin(angle)};
+    Complex e = {std::cos(angle), std::sin(angle)};
     return e;
 }
 
@@ -27,7 +27,7 @@ Complex unit_complex(double angle)
 Complex Li_2(Complex z, Boolean *ok)
 {
     double r = complex_modulus(z);
-    double theta = atan2(z.imag, z.real);
+    double theta = std::atan2(z.imag, z.real);
     gsl_sf_result re, im;
 
     gsl_error_handler_t *previous_handler = gsl_set_error_handler_off();
@@ -104,7 +104,7 @@ double my_volume(Triangulation *manifold, Boolean *ok)
         double tet_volume = tetrahedron_volume(angles, &tet_ok);
         if (!tet_ok) {
             *ok = FALSE;
-            fprintf(stderr, "gsl_dilog function had an error on tetrahedron %d\n", tet->index);
+            std::fprintf(stderr, "gsl_dilog function had an error on tetrahedron %d\n", tet->index);
         }
 
         if (tet->orientation_parameter[ultimate] > 0)
@@ -125,14 +125,14 @@ double tetrahedron_volume(double angles[6], Boolean *ok)
     GL4RMatrix G;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            G[i][j] = (i == j) ? 1.0 : -cos(angles[edge_between_faces[i][j]]);
+            G[i][j] = (i == j) ? 1.0 : -std::cos(angles[edge_between_faces[i][j]]);
 
     double real_top = 0.0;
     for (int k = 0; k < 3; k++)
-        real_top -= 2 * sin(angles[k]) * sin(angles[opposite[k]]);
+        real_top -= 2 * std::sin(angles[k]) * std::sin(angles[opposite[k]]);
 
     double det = gl4R_determinant(G);
-    double sqrt_det = sqrt(det < 0 ? -det : det);
+    double sqrt_det = std::sqrt(det < 0 ? -det : det);
 
     Complex z1 = {real_top, 2 * sqrt_det};
     Complex z2 = {real_top, -2 * sqrt_det};

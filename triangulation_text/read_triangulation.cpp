@@ -31,9 +31,9 @@ constexpr int line_buffer_size = 2000;
 
 int skip_whitespace(FILE *fp)
 {
-    int c = getc(fp);
+    int c = std::getc(fp);
     while (c != EOF && std::isspace(c))
-        c = getc(fp);
+        c = std::getc(fp);
     return c;
 }
 
@@ -47,11 +47,11 @@ Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
     Boolean negative = FALSE;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = getc(fp);
+        c = std::getc(fp);
     }
     if (c == EOF || !std::isdigit(c)) {
         if (c != EOF)
-            ungetc(c, fp);
+            std::ungetc(c, fp);
         return FALSE;
     }
     const long long largest_magnitude = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
@@ -63,10 +63,10 @@ Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
             if (magnitude > largest_magnitude)
                 too_large = TRUE;
         }
-        c = getc(fp);
+        c = std::getc(fp);
     }
     if (c != EOF)
-        ungetc(c, fp);
+        std::ungetc(c, fp);
     if (too_large) {
         *out_of_range = TRUE;
         *value = 0;
@@ -82,7 +82,7 @@ int take_digits(FILE *fp, int ch, std::string *text, int *num_digits)
     while (ch != EOF && std::isdigit(ch)) {
         text->push_back(static_cast<char>(ch));
         ++*num_digits;
-        ch = getc(fp);
+        ch = std::getc(fp);
     }
     return ch;
 }
@@ -97,31 +97,31 @@ Boolean read_real(FILE *fp, double *value)
     int c = skip_whitespace(fp);
     if (c == '+' || c == '-') {
         mantissa.push_back(static_cast<char>(c));
-        c = getc(fp);
+        c = std::getc(fp);
     }
     c = take_digits(fp, c, &mantissa, &mantissa_digits);
     if (c == '.') {
         mantissa.push_back('.');
-        c = take_digits(fp, getc(fp), &mantissa, &mantissa_digits);
+        c = take_digits(fp, std::getc(fp), &mantissa, &mantissa_digits);
     }
     if (mantissa_digits == 0) {
         if (c != EOF)
-            ungetc(c, fp);
+            std::ungetc(c, fp);
         return FALSE;
     }
 
     std::string exponent = "e";
     int exponent_digits = 0;
     if (c == 'e' || c == 'E') {
-        c = getc(fp);
+        c = std::getc(fp);
         if (c == '+' || c == '-') {
             exponent.push_back(static_cast<char>(c));
-            c = getc(fp);
+            c = std::getc(fp);
         }
         c = take_digits(fp, c, &exponent, &exponent_digits);
     }
     if (c != EOF)
-        ungetc(c, fp);
+        std::ungetc(c, fp);
     if (exponent_digits > 0)
         mantissa += exponent;
     *value = std::strtod(mantissa.c_str(), nullptr);
@@ -318,10 +318,10 @@ TriangulationText *readEdgeFormat(FILE *fp)
             Boolean tet_out_of_range = FALSE;
             if (!read_integer(fp, &tet_number, &tet_out_of_range))
                 break;
-            int letter1 = getc(fp);
+            int letter1 = std::getc(fp);
             if (letter1 == EOF)
                 break;
-            int letter2 = getc(fp);
+            int letter2 = std::getc(fp);
             if (letter2 == EOF)
                 break;
             EdgeToken *token = my_new<EdgeToken>(1);
@@ -335,11 +335,11 @@ TriangulationText *readEdgeFormat(FILE *fp)
                 text->number_out_of_range = TRUE;
             if (tet_number > text->num_tetrahedra)
                 text->num_tetrahedra = tet_number;
-            if (getc(fp) == '\n')
+            if (std::getc(fp) == '\n')
                 break;
         }
 
-        if (getc(fp) == '\n')
+        if (std::getc(fp) == '\n')
             break;
     }
     return text;

@@ -34,7 +34,7 @@ double distance_to_solution(Triangulation *manifold)
 
         total += remaining * remaining;
     }
-    return sqrt(total);
+    return std::sqrt(total);
 }
 
 }  // namespace
@@ -44,41 +44,41 @@ int main(int argc, char *argv[])
     kernel_forms = &ordersolve_forms;
 
     if (argc != 3) {
-        fprintf(stderr, "invalid arguments\n");
+        std::fprintf(stderr, "invalid arguments\n");
         return 0;
     }
 
-    FILE *fp = fopen(argv[2], "r");
+    FILE *fp = std::fopen(argv[2], "r");
     if (fp == nullptr) {
-        fprintf(stderr, "failed to open %s\n", argv[2]);
+        std::fprintf(stderr, "failed to open %s\n", argv[2]);
         return 0;
     }
 
     Triangulation *manifold = readTriangulation(fp);
     if (manifold == nullptr) {
-        fprintf(stderr, "invalid file\n");
-        fclose(fp);
+        std::fprintf(stderr, "invalid file\n");
+        std::fclose(fp);
         return 0;
     }
 
     // Every singular edge, whatever its label; text that is no number gives 0,
     // infinite order.
-    const double order = atof(argv[1]);
+    const double order = std::atof(argv[1]);
     for (EdgeClass *edge : all_edge_classes(manifold))
         if (edge->singular_index >= 0)
             edge->singular_order = order;
 
-    printf("%10s%5s", argv[2], argv[1]);
-    fflush(stdout);
+    std::printf("%10s%5s", argv[2], argv[1]);
+    std::fflush(stdout);
 
     find_structure(manifold);
     retry_find_structure(manifold, distance_to_solution);
 
     Boolean ok;
     const double volume = my_volume(manifold, &ok);
-    printf("%25.16f%25.16f\n", volume, distance_to_solution(manifold));
+    std::printf("%25.16f%25.16f\n", volume, distance_to_solution(manifold));
 
     free_triangulation(manifold);
-    fclose(fp);
+    std::fclose(fp);
     return 0;
 }

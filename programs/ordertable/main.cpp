@@ -38,21 +38,21 @@ double distance_to_solution(Triangulation *manifold)
 
 int main(int argc, char *argv[])
 {
-    FILE *fp = argc == 2 ? fopen(argv[1], "r") : nullptr;
+    FILE *fp = argc == 2 ? std::fopen(argv[1], "r") : nullptr;
     if (fp == nullptr) {
-        fprintf(stderr, "usage: ordertable [in file]\n.");
+        std::fprintf(stderr, "usage: ordertable [in file]\n.");
         return 0;
     }
 
     Triangulation *manifold = readTriangulation(fp);
     if (manifold == nullptr) {
-        fprintf(stderr, "invalid file\n");
-        fclose(fp);
+        std::fprintf(stderr, "invalid file\n");
+        std::fclose(fp);
         return 0;
     }
 
-    printf("$%10s$", argv[1]);
-    fflush(stdout);
+    std::printf("$%10s$", argv[1]);
+    std::fflush(stdout);
 
     // One cell per cell value; 0 stands for infinite order.
     const int cell_values[4] = {2, 3, 4, 0};
@@ -63,14 +63,14 @@ int main(int argc, char *argv[])
 
         if (done) {
             Boolean ok;
-            printf("& $%20.16f$", my_volume(manifold, &ok));
+            std::printf("& $%20.16f$", my_volume(manifold, &ok));
         } else
-            printf(" __________________");
-        fflush(stdout);
+            std::printf(" __________________");
+        std::fflush(stdout);
     }
-    printf("\\\\\n");
+    std::printf("\\\\\n");
 
     free_triangulation(manifold);
-    fclose(fp);
+    std::fclose(fp);
     return 0;
 }

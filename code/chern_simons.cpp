@@ -13,9 +13,8 @@ namespace {
 // The computation of the invariant from the shape-parameter solution is not
 // part of this build yet; until it is, it reports that it cannot compute,
 // one of its ordinary outcomes, and the derived quantities become unknown.
-FuncResult compute_CS(Triangulation *manifold, double value[2])
+FuncResult compute_CS(Triangulation *, double value[2])
 {
-    (void) manifold;
     value[ultimate] = 0.0;
     value[penultimate] = 0.0;
     return result_failed;

@@ -159,7 +159,7 @@ void compute_cusp_euler_characteristics(Triangulation *manifold)
             cusp->orbifold_euler_characteristic = finite_vertex_link_euler_characteristic;
             continue;
         }
-        double chi = (double)cusp->euler_characteristic;
+        double chi = static_cast<double>(cusp->euler_characteristic);
         for (int k = 0; k < cusp->num_cone_points; k++)
             chi -= cone_point_defect(cone_order[cusp->cone_points[k]]);
         cusp->orbifold_euler_characteristic = chi;

@@ -144,6 +144,7 @@ void update_tet_angles(Tetrahedron *tet)
             tet->inverse_Gram_matrix[i][j] = minor1(tet->Gram_matrix, i, j);
 
     if (gl4R_determinant(tet->Gram_matrix) > Gram_determinant_limit)
+        // "triangularion" is the system's own spelling, deliberate and pinned by a test.
         uFatalError("update_tet_angles", "simplify_triangularion");
 
     tet->orientation_parameter[ultimate] = safe_sqrt(-gl4R_determinant(tet->Gram_matrix));
@@ -160,6 +161,7 @@ void update_tet_angles(Tetrahedron *tet)
         double w2 = tet->inverse_Gram_matrix[f2][f2];
         if ((w * w) / (w1 * w2) > cosine_limit || w1 * w2 < 0.0) {
             std::printf("w = %10.6f w1 = %10.6f w2 = %10.6f\n", w, w1, w2);
+            // "simpilify" is the system's own spelling, deliberate and pinned by a test.
             uFatalError("update_tet_angles", "simpilify_triangulation");
         }
         tet->dihedral_angle[ultimate][e] = safe_acos(w / safe_sqrt(w1 * w2));

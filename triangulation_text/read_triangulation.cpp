@@ -286,6 +286,7 @@ TriangulationText *readEdgeFormat(FILE *fp)
 
     char line[line_buffer_size];
     if (std::fgets(line, line_buffer_size, fp) == nullptr || std::strcmp(line, "% ulk\n") != 0)
+        // The system's own fatal texts, deliberate and pinned by the reader tests.
         uFatalError("bad file", "poo");
     // Line 2 carries nothing; the rest of a longer line is read as data.
     if (std::fgets(line, line_buffer_size, fp) == nullptr)

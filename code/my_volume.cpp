@@ -14,6 +14,9 @@
 
 namespace {
 
+// The edge opposite edge k, for k = 0, 1, 2.
+constexpr int opposite_edge[3] = {5, 4, 3};
+
 Complex unit_complex(double angle)
 {
     Complex e = {std::cos(angle), std::sin(angle)};
@@ -57,7 +60,6 @@ Complex Li_2(Complex z, Boolean *ok)
 // The Murakami-Yano function U(z) of a tetrahedron with these angles.
 Complex U(Complex z, double angles[6], Boolean *ok)
 {
-    const int opposite[3] = {5, 4, 3};  // the edge opposite edge k, k = 0, 1, 2
     Complex result = Li_2(z, ok);
 
     // One term per pair of opposite edges: the other two pairs' product.
@@ -67,7 +69,7 @@ Complex U(Complex z, double angles[6], Boolean *ok)
             if (j == i)
                 continue;
             w = complex_mult(w, unit_complex(angles[j]));
-            w = complex_mult(w, unit_complex(angles[opposite[j]]));
+            w = complex_mult(w, unit_complex(angles[opposite_edge[j]]));
         }
         w = complex_mult(w, z);
         result = complex_plus(result, Li_2(w, ok));
@@ -118,7 +120,6 @@ double my_volume(Triangulation *manifold, Boolean *ok)
 
 double tetrahedron_volume(double angles[6], Boolean *ok)
 {
-    const int opposite[3] = {5, 4, 3};  // the edge opposite edge k, k = 0, 1, 2
     *ok = TRUE;
 
     // Gram matrix of the face normals.
@@ -129,7 +130,7 @@ double tetrahedron_volume(double angles[6], Boolean *ok)
 
     double real_top = 0.0;
     for (int k = 0; k < 3; k++)
-        real_top -= 2 * std::sin(angles[k]) * std::sin(angles[opposite[k]]);
+        real_top -= 2 * std::sin(angles[k]) * std::sin(angles[opposite_edge[k]]);
 
     double det = gl4R_determinant(G);
     double sqrt_det = std::sqrt(det < 0 ? -det : det);
@@ -139,7 +140,7 @@ double tetrahedron_volume(double angles[6], Boolean *ok)
 
     Complex bottom = Zero;
     for (int k = 0; k < 3; k++)
-        bottom = complex_plus(bottom, complex_mult(unit_complex(angles[k]), unit_complex(angles[opposite[k]])));
+        bottom = complex_plus(bottom, complex_mult(unit_complex(angles[k]), unit_complex(angles[opposite_edge[k]])));
     for (int f = 0; f < 4; f++) {
         Complex face_product = One;
         for (int g = 0; g < 4; g++)

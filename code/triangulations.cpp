@@ -20,111 +20,65 @@
 const KernelForms shared_forms = {.program = "shared"};
 const KernelForms *kernel_forms = &shared_forms;
 
-void initialize_triangulation(Triangulation *manifold)
+namespace {
+// Links each pair of sentinels, carrying its kind's defaults, into an empty list.
+void make_lists_empty(Triangulation *manifold)
 {
-    // Fields the records leave unset are zeroed, so copies and dumps never
-    // read garbage.
-    std::memset(static_cast<void *>(manifold), 0, sizeof *manifold);
-    manifold->name = nullptr;
-    manifold->num_tetrahedra = 0;
-    manifold->num_singular_arcs = 0;
-    manifold->approach_value = 1.0;
-    manifold->solution_type[complete] = solution_none;
-    manifold->solution_type[filled] = solution_none;
-    manifold->orientability = orientability_unknown;
-    manifold->num_cusps = 0;
-    manifold->num_or_cusps = 0;
-    manifold->num_nonor_cusps = 0;
-    manifold->num_generators = 0;
-    manifold->CS_value_is_known = FALSE;
-    manifold->CS_fudge_is_known = FALSE;
-    manifold->CS_value[ultimate] = 0.0;
-    manifold->CS_value[penultimate] = 0.0;
-    manifold->CS_fudge[ultimate] = 0.0;
-    manifold->CS_fudge[penultimate] = 0.0;
-
     initialize_tetrahedron(&manifold->tet_list_begin);
     initialize_tetrahedron(&manifold->tet_list_end);
     initialize_edge_class(&manifold->edge_list_begin);
     initialize_edge_class(&manifold->edge_list_end);
     initialize_cusp(&manifold->cusp_list_begin);
     initialize_cusp(&manifold->cusp_list_end);
-
-    manifold->tet_list_begin.prev = nullptr;
     manifold->tet_list_begin.next = &manifold->tet_list_end;
     manifold->tet_list_end.prev = &manifold->tet_list_begin;
-    manifold->tet_list_end.next = nullptr;
-
-    manifold->edge_list_begin.prev = nullptr;
     manifold->edge_list_begin.next = &manifold->edge_list_end;
     manifold->edge_list_end.prev = &manifold->edge_list_begin;
-    manifold->edge_list_end.next = nullptr;
-
-    manifold->cusp_list_begin.prev = nullptr;
     manifold->cusp_list_begin.next = &manifold->cusp_list_end;
     manifold->cusp_list_end.prev = &manifold->cusp_list_begin;
-    manifold->cusp_list_end.next = nullptr;
+}
+}  // namespace
+
+// Each constructor zeroes its whole record first, so fields the records
+// leave unset never hold garbage for copies and dumps, and every default of
+// 0, FALSE, none, Zero or an enumeration's first value is already in place;
+// only the other defaults are written.
+
+void initialize_triangulation(Triangulation *manifold)
+{
+    std::memset(static_cast<void *>(manifold), 0, sizeof *manifold);
+    manifold->approach_value = 1.0;
+    manifold->orientability = orientability_unknown;
+    make_lists_empty(manifold);
 }
 
 void initialize_tetrahedron(Tetrahedron *tet)
 {
     std::memset(static_cast<void *>(tet), 0, sizeof *tet);
     for (int i = 0; i < 4; i++) {
-        tet->neighbor[i] = nullptr;
-        tet->gluing[i] = 0;
-        tet->cusp[i] = nullptr;
-        tet->generator_status[i] = generator_unassigned;
         tet->generator_index[i] = -1;
         tet->generator_parity[i] = parity_unset;
-        tet->corner[i] = Zero;
         tet->tilt[i] = -1e17;
     }
-    for (int c = 0; c < 2; c++)
-        for (int h = 0; h < 2; h++)
-            for (int v = 0; v < 4; v++)
-                for (int f = 0; f < 4; f++)
-                    tet->curve[c][h][v][f] = 0;
-    for (int e = 0; e < 6; e++) {
-        tet->edge_class[e] = nullptr;
+    for (int e = 0; e < 6; e++)
         tet->edge_orientation[e] = orientation_unset;
-    }
-    for (int h = 0; h < 2; h++) {
-        tet->shape[h] = nullptr;
-        tet->shape_history[h] = nullptr;
-    }
     tet->generator_path = -2;
-    tet->cross_section = nullptr;
-    tet->canonize_info = nullptr;
-    tet->cusp_nbhd_position = nullptr;
-    for (int s = 0; s < 2; s++) {
-        for (int e = 0; e < 6; e++) {
+    for (int s = ultimate; s <= penultimate; s++) {
+        for (int e = 0; e < 6; e++)
             tet->dihedral_angle[s][e] = 1.0471975511965979;
-            tet->use_orientation_parameter[s][e] = FALSE;
-        }
         tet->orientation_parameter[s] = 100.0;
     }
-    tet->extra = nullptr;
-    tet->prev = nullptr;
-    tet->next = nullptr;
 }
 
 void initialize_edge_class(EdgeClass *edge_class)
 {
     std::memset(static_cast<void *>(edge_class), 0, sizeof *edge_class);
-    edge_class->is_singular = FALSE;
     edge_class->singular_index = -1;
     edge_class->singular_order = 1.0;
     edge_class->inner_product[ultimate] = -1.0;
     edge_class->inner_product[penultimate] = -1.0;
-    edge_class->order = 0;
-    edge_class->incident_tet = nullptr;
     edge_class->incident_edge_index = -1;
     edge_class->num_incident_generators = -1;
-    edge_class->complex_edge_equation = nullptr;
-    edge_class->real_edge_equation_re = nullptr;
-    edge_class->real_edge_equation_im = nullptr;
-    edge_class->prev = nullptr;
-    edge_class->next = nullptr;
 }
 
 void initialize_cusp(Cusp *cusp)
@@ -134,29 +88,8 @@ void initialize_cusp(Cusp *cusp)
     cusp->inner_product[penultimate] = 0.5;
     cusp->topology = cusp_topology_unknown;
     cusp->is_complete = TRUE;
-    cusp->m = 0.0;
-    cusp->l = 0.0;
-    for (int u = 0; u < 2; u++)
-        for (int c = 0; c < 2; c++)
-            cusp->holonomy[u][c] = Zero;
-    cusp->complex_cusp_equation = nullptr;
-    cusp->real_cusp_equation_re = nullptr;
-    cusp->real_cusp_equation_im = nullptr;
-    cusp->cusp_shape[complete] = Zero;
-    cusp->cusp_shape[filled] = Zero;
-    cusp->shape_precision[complete] = 0;
-    cusp->shape_precision[filled] = 0;
     cusp->index = 255;
-    cusp->displacement = 0.0;
     cusp->displacement_exp = 1.0;
-    cusp->is_finite = FALSE;
-    cusp->matching_cusp = nullptr;
-    cusp->prev = nullptr;
-    cusp->next = nullptr;
-    cusp->fundamental_domain = nullptr;
-    cusp->num_generators = 0;
-    cusp->num_cone_points = 0;
-    cusp->cone_points = nullptr;
 }
 
 void free_triangulation(Triangulation *manifold)
@@ -423,22 +356,6 @@ Tetrahedron *new_tet_or_none(const CopyTables &tables, Tetrahedron *source_tet)
     if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
         return nullptr;
     return tables.new_tets[k];
-}
-
-void make_lists_empty(Triangulation *manifold)
-{
-    initialize_tetrahedron(&manifold->tet_list_begin);
-    initialize_tetrahedron(&manifold->tet_list_end);
-    initialize_edge_class(&manifold->edge_list_begin);
-    initialize_edge_class(&manifold->edge_list_end);
-    initialize_cusp(&manifold->cusp_list_begin);
-    initialize_cusp(&manifold->cusp_list_end);
-    manifold->tet_list_begin.next = &manifold->tet_list_end;
-    manifold->tet_list_end.prev = &manifold->tet_list_begin;
-    manifold->edge_list_begin.next = &manifold->edge_list_end;
-    manifold->edge_list_end.prev = &manifold->edge_list_begin;
-    manifold->cusp_list_begin.next = &manifold->cusp_list_end;
-    manifold->cusp_list_end.prev = &manifold->cusp_list_begin;
 }
 
 void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron *copy)

@@ -300,29 +300,27 @@ bool source_address_less(const CuspCounterpart &a, const CuspCounterpart &b)
     return std::less<Cusp *>()(a.source, b.source);
 }
 
-// Counterparts of source records. An empty pointer stays empty; a pointer to
-// a record outside the source's lists cannot be carried into the copy.
-Tetrahedron *new_tet_of(const CopyTables &tables, Tetrahedron *source_tet)
+// The copy's counterpart of a source record, or none when the record is not
+// in the source's lists. Tetrahedra and edge classes are found by their
+// index, cusps by their address.
+template <typename Record>
+Record *listed_copy(Record *source_record, int count, Record *const *sources, Record *const *copies)
 {
-    if (source_tet == nullptr)
-        return nullptr;
-    int k = source_tet->index;
-    if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
-        uFatalError("copy_triangulation", "triangulations");
-    return tables.new_tets[k];
+    int k = source_record->index;
+    return k >= 0 && k < count && sources[k] == source_record ? copies[k] : nullptr;
 }
 
-EdgeClass *new_edge_of(const CopyTables &tables, EdgeClass *source_edge)
+Tetrahedron *find_copy(const CopyTables &tables, Tetrahedron *source_tet)
 {
-    if (source_edge == nullptr)
-        return nullptr;
-    int k = source_edge->index;
-    if (k < 0 || k >= tables.num_edge_classes || tables.source_edges[k] != source_edge)
-        uFatalError("copy_triangulation", "triangulations");
-    return tables.new_edges[k];
+    return listed_copy(source_tet, tables.num_tetrahedra, tables.source_tets, tables.new_tets);
 }
 
-Cusp *find_new_cusp(const CopyTables &tables, Cusp *source_cusp)
+EdgeClass *find_copy(const CopyTables &tables, EdgeClass *source_edge)
+{
+    return listed_copy(source_edge, tables.num_edge_classes, tables.source_edges, tables.new_edges);
+}
+
+Cusp *find_copy(const CopyTables &tables, Cusp *source_cusp)
 {
     CuspCounterpart key = {source_cusp, nullptr};
     CuspCounterpart *end = tables.cusps + tables.num_cusps;
@@ -330,11 +328,14 @@ Cusp *find_new_cusp(const CopyTables &tables, Cusp *source_cusp)
     return found != end && found->source == source_cusp ? found->copy : nullptr;
 }
 
-Cusp *new_cusp_of(const CopyTables &tables, Cusp *source_cusp)
+// An empty pointer stays empty; a pointer to a record outside the source's
+// lists cannot be carried into the copy.
+template <typename Record>
+Record *counterpart(const CopyTables &tables, Record *source_record)
 {
-    if (source_cusp == nullptr)
+    if (source_record == nullptr)
         return nullptr;
-    Cusp *copy = find_new_cusp(tables, source_cusp);
+    Record *copy = find_copy(tables, source_record);
     if (copy == nullptr)
         uFatalError("copy_triangulation", "triangulations");
     return copy;
@@ -343,30 +344,21 @@ Cusp *new_cusp_of(const CopyTables &tables, Cusp *source_cusp)
 // For the links that only some operations keep (matching and stopper
 // cusps, a cusp's base tetrahedron): the counterpart when the record is the
 // source's own, else none.
-Cusp *new_cusp_or_none(const CopyTables &tables, Cusp *source_cusp)
+template <typename Record>
+Record *counterpart_or_none(const CopyTables &tables, Record *source_record)
 {
-    return source_cusp == nullptr ? nullptr : find_new_cusp(tables, source_cusp);
-}
-
-Tetrahedron *new_tet_or_none(const CopyTables &tables, Tetrahedron *source_tet)
-{
-    if (source_tet == nullptr)
-        return nullptr;
-    int k = source_tet->index;
-    if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
-        return nullptr;
-    return tables.new_tets[k];
+    return source_record == nullptr ? nullptr : find_copy(tables, source_record);
 }
 
 void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron *copy)
 {
     std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
     for (int f = 0; f < 4; f++)
-        copy->neighbor[f] = new_tet_of(tables, source->neighbor[f]);
+        copy->neighbor[f] = counterpart(tables, source->neighbor[f]);
     for (int v = 0; v < 4; v++)
-        copy->cusp[v] = new_cusp_of(tables, source->cusp[v]);
+        copy->cusp[v] = counterpart(tables, source->cusp[v]);
     for (int e = 0; e < 6; e++)
-        copy->edge_class[e] = new_edge_of(tables, source->edge_class[e]);
+        copy->edge_class[e] = counterpart(tables, source->edge_class[e]);
     for (int h = complete; h <= filled; h++) {
         if (source->shape[h] != nullptr) {
             copy->shape[h] = my_new<TetShape>(1);
@@ -389,7 +381,7 @@ void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron
 void copy_edge_class(const CopyTables &tables, EdgeClass *source, EdgeClass *copy)
 {
     std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
-    copy->incident_tet = new_tet_of(tables, source->incident_tet);
+    copy->incident_tet = counterpart(tables, source->incident_tet);
     // Equation rows belong to the solver run that built them.
     copy->complex_edge_equation = nullptr;
     copy->real_edge_equation_re = nullptr;
@@ -403,9 +395,9 @@ void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
     copy->complex_cusp_equation = nullptr;
     copy->real_cusp_equation_re = nullptr;
     copy->real_cusp_equation_im = nullptr;
-    copy->matching_cusp = new_cusp_or_none(tables, source->matching_cusp);
-    copy->stopper_cusp = new_cusp_or_none(tables, source->stopper_cusp);
-    copy->basepoint_tet = new_tet_or_none(tables, source->basepoint_tet);
+    copy->matching_cusp = counterpart_or_none(tables, source->matching_cusp);
+    copy->stopper_cusp = counterpart_or_none(tables, source->stopper_cusp);
+    copy->basepoint_tet = counterpart_or_none(tables, source->basepoint_tet);
     // Releasing both triangulations must not release one domain twice; the
     // copy has none.
     copy->fundamental_domain = nullptr;

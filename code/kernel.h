@@ -353,9 +353,13 @@ extern const KernelForms *kernel_forms;  // the forms in force; &shared_forms by
 // ===========================================================================
 
 // --- my_malloc --------------------------------------------------------------
+// A block of bytes (one byte for 0), counted; memory exhaustion is fatal.
 void *my_malloc(size_t bytes);
+// Releases a block of my_malloc and uncounts it; nothing for nullptr.
 void my_free(void *ptr);
+// The number of blocks outstanding: my_malloc calls less my_free calls.
 int malloc_calls();
+// A notice through uAcknowledge when blocks are outstanding (or over-freed).
 void verify_my_malloc_usage();
 
 // --- unix_UI ----------------------------------------------------------------
@@ -364,8 +368,12 @@ extern Boolean gLongComputationCancelled;
 void uAcknowledge(const char *message);
 [[noreturn]] void uFatalError(const char *function, const char *file);
 [[noreturn]] void uAbortMemoryFull();
+// Writes the question and its default answer; reads nothing and returns
+// default_response.
 int uQuery(const char *message, const int num_responses, const char *responses[],
            const int default_response);
+// A long computation is never shown and never cancelled: these do nothing,
+// and uLongComputationContinues always returns result_ok.
 void uLongComputationBegins(const char *message, Boolean is_abortable);
 FuncResult uLongComputationContinues();
 void uLongComputationEnds();
@@ -447,6 +455,7 @@ constexpr Permutation permutation_from_images(const int image[4])
 {
     return static_cast<Permutation>(image[0] | (image[1] << 2) | (image[2] << 4) | (image[3] << 6));
 }
+// p0 first, then p1: the image of i is p1(p0(i)).
 Permutation compose_permutations(Permutation p1, Permutation p0);
 // An even gluing permutation reverses orientation: across it a walk's
 // orientation, a sheet and an edge orientation all flip.
@@ -460,29 +469,44 @@ constexpr Orientation opposite_orientation(Orientation orientation)
 constexpr int edge_walk_bound(int num_tetrahedra) { return 6 * num_tetrahedra; }
 
 // --- positioned_tet -------------------------------------------------------------
+// The walk round an edge class: set_left_edge on the class, then veer_left
+// until same_positioned_tet with the start.
+// The view of the class's first edge from its lower-numbered face, the edge
+// lying between the near and the left face, right-handed.
 void set_left_edge(EdgeClass *edge, PositionedTet *ptet);
+// Crosses the left, the right or the near face into the neighbour, carrying
+// the four faces through the gluing; an even gluing reverses the orientation.
 void veer_left(PositionedTet *ptet);
 void veer_right(PositionedTet *ptet);
 void veer_backwards(PositionedTet *ptet);
+// TRUE when tetrahedron and near, left and right faces agree (bottom face
+// and orientation are not compared).
 Boolean same_positioned_tet(PositionedTet *ptet0, PositionedTet *ptet1);
 
 // --- complex ----------------------------------------------------------------
 Complex complex_plus(Complex z0, Complex z1);
 Complex complex_minus(Complex z0, Complex z1);
 Complex complex_mult(Complex z0, Complex z1);
+// Division by zero gives Infinity; 0/0 is fatal.
 Complex complex_div(Complex z0, Complex z1);
+// The principal root, cut along the negative real axis.
 Complex complex_sqrt(Complex z);
 Complex complex_conjugate(Complex z);
 Complex complex_negate(Complex z);
 Complex complex_real_mult(double r, Complex z);
 Complex complex_exp(Complex z);
+// The logarithm whose argument lies within pi of approx_arg; log 0 gives a
+// notice and (-DBL_MAX, approx_arg).
 Complex complex_log(Complex z, double approx_arg);
 double complex_modulus(Complex z);
 double complex_modulus_squared(Complex z);
 Boolean complex_nonzero(Complex z);
+// TRUE for exactly the value Infinity.
 Boolean complex_infinite(Complex z);
 
 // --- transcendentals ----------------------------------------------------------
+// safe_acos, safe_asin, safe_sqrt and arccosh take an argument just outside
+// the domain (by up to 0.001) as the nearest bound; one further out is fatal.
 double safe_acos(double x);
 double safe_asin(double x);
 double safe_sqrt(double x);
@@ -490,11 +514,17 @@ double arcsinh(double x);
 double arccosh(double x);
 
 // --- gcd ----------------------------------------------------------------------
+// The non-negative greatest common divisor; fatal for (0, 0) and for a
+// result beyond int.
 int gcd(int a, int b);
+// gcd(m, n), with a and b such that a m + b n is that gcd; fatal for (0, 0).
 int euclidean_algorithm(int m, int n, int *a, int *b);
+// The inverse of p modulo q, for 0 < p < q coprime to q; fatal otherwise.
 int Zq_inverse(int p, int q);
 
 // --- precision ----------------------------------------------------------------
+// The decimal places on which two successive iterates agree, less four;
+// never below 0. The complex form takes the lesser of the two parts.
 int decimal_places_of_accuracy(double x, double y);
 int complex_decimal_places_of_accuracy(Complex x, Complex y);
 

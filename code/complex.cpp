@@ -1,9 +1,9 @@
 // Complex arithmetic on a value type, with the named constants every module
 // shares.
 
-#include "kernel.h"
-
 #include <cmath>
+
+#include "kernel.h"
 
 namespace {
 // complex_log removes up to this many whole turns one at a time.

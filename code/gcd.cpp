@@ -3,9 +3,9 @@
 // The work is done in long long so that INT_MIN has an absolute value; a
 // result of 2^31, which no int holds, is fatal like gcd(0, 0).
 
-#include "kernel.h"
-
 #include <climits>
+
+#include "kernel.h"
 
 int gcd(int a, int b)
 {

@@ -4,6 +4,7 @@
 // orientation parameter. Nothing is written to the triangulation.
 
 #include <cmath>
+#include <cstdio>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_dilog.h>

@@ -3,10 +3,10 @@
 // form -x0 y0 + x1 y1 + x2 y2 + x3 y3. Results built in a temporary may
 // overwrite an input.
 
+#include <cmath>
+
 #include "kernel.h"
 #include "o31_matrices.h"
-
-#include <cmath>
 
 namespace {
 // The Minkowski inner product of columns c and d of m.

@@ -1,9 +1,9 @@
 // The number of decimal places on which two successive iterates agree,
 // less a margin of four for rounding.
 
-#include "kernel.h"
-
 #include <cmath>
+
+#include "kernel.h"
 
 int decimal_places_of_accuracy(double x, double y)
 {

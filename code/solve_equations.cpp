@@ -5,10 +5,10 @@
 // holds every row exactly once afterwards. Rows beyond num_columns take part
 // in pivoting but do not enter the solution.
 
+#include <cmath>
+
 #include "kernel.h"
 #include "solve_equations.h"
-
-#include <cmath>
 
 FuncResult solve_real_equations(double **real_equations, int num_rows, int num_columns, double *solution)
 {

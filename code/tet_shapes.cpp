@@ -11,10 +11,11 @@
 // in [-pi/2, 3pi/2].
 
 #include <cmath>
+#include <cstdio>
 
 #include "kernel.h"
-#include "o31_matrices.h"
 #include "tet_shapes.h"
+#include "o31_matrices.h"
 
 namespace {
 constexpr double pi_over_2 = 1.5707963267948966;

@@ -2,9 +2,9 @@
 // outside the domain (rounding) is taken as the nearest bound, one further
 // out is a fatal error. A NaN fails every comparison and passes unchanged.
 
-#include "kernel.h"
-
 #include <cmath>
+
+#include "kernel.h"
 
 double safe_acos(double x)
 {

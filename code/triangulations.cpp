@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "kernel.h"
-#include "cusp_fundamental_domains.h"
 #include "triangulations.h"
+#include "cusp_fundamental_domains.h"
 
 const KernelForms shared_forms = {.program = "shared"};
 const KernelForms *kernel_forms = &shared_forms;

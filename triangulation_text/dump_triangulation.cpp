@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "kernel.h"
-#include "triangulations.h"
 #include "triangulation_text.h"
+#include "triangulations.h"
 
 namespace {
 const char separator[] = "------------------------------------------------------\n";

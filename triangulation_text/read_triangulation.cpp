@@ -6,12 +6,13 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "triangulation_text.h"
 #include "kernel.h"
+#include "triangulation_text.h"
 #include "cusps.h"
 #include "edge_classes.h"
 #include "my_identify_solution_type.h"

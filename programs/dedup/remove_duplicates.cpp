@@ -3,13 +3,14 @@
 // writing the survivors back to standard output and the output list.
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
-#include "remove_duplicates.h"
-#include "triangulation_text.h"
 #include "kernel.h"
+#include "remove_duplicates.h"
 #include "isometry_cusped.h"
 #include "simplify_triangulation.h"
+#include "triangulation_text.h"
 #include "triangulations.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "find_structure.h"
 #include "kernel.h"
+#include "find_structure.h"
 #include "my_volume.h"
-#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "triangulation_text.h"
+#include "triangulations.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "kernel.h"
 #include "print_tri.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "cell_attempt.h"
 #include "kernel.h"
+#include "cell_attempt.h"
 #include "my_volume.h"
-#include "triangulations.h"
 #include "triangulation_text.h"
+#include "triangulations.h"
 
 namespace {
 

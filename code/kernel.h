@@ -471,6 +471,7 @@ constexpr int edge_walk_bound(int num_tetrahedra) { return 6 * num_tetrahedra; }
 // --- positioned_tet -------------------------------------------------------------
 // The walk round an edge class: set_left_edge on the class, then veer_left
 // until same_positioned_tet with the start.
+
 // The view of the class's first edge from its lower-numbered face, the edge
 // lying between the near and the left face, right-handed.
 void set_left_edge(EdgeClass *edge, PositionedTet *ptet);

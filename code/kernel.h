@@ -316,33 +316,97 @@ struct PositionedTet {
 // ---------------------------------------------------------------------------
 // Program forms
 //
-// A program whose build differs from the shared kernel in a few operations
-// installs its own KernelForms at start (programs/<program>/*_forms.cpp).
-// Each switch names the difference; the defaults are the shared form, which
-// ordertable uses. Tests switch forms to cover both.
+// One kernel build serves the three programs. Where a program's build of a
+// shared operation differs, its main installs that program's KernelForms
+// (programs/<program>/<program>_forms.cpp) before it reads anything;
+// ordertable installs none and runs the shared forms, the defaults below.
+// The tests install a record for one scope with FormsScope, so both forms of
+// every operation run in one test binary.
+//
+// The fields are grouped by the module whose code reads them, and are of two
+// kinds:
+// - A switch (a Boolean) for a difference of a few lines. The if stands
+//   beside the shared code, so a reader sees both forms at once; the comment
+//   here names the function it changes and the program that takes the other
+//   form.
+// - A slot (a pointer to a function, whose default is the shared form) for
+//   an operation that a program replaces whole. The kernel calls the
+//   operation through the slot. A program's own form lives in
+//   programs/<program>/ and is built from predicates that the module
+//   exports, so the parts the forms share keep one source.
+//
+// The program records are written with designated initialisers, which must
+// name the fields in the order in which they are declared here.
 // ---------------------------------------------------------------------------
 
+// The shared forms that the slots default to; each module's header declares
+// its own as well.
+void my_identify_solution_type(Triangulation *manifold);
+
 struct KernelForms {
-    const char *program;  // for diagnostics only
+    const char *program;  // whose record this is, for diagnostics only
 
-    // --- dedup's build of the core (records, reader, release, copy) ---
-    Boolean reader_identifies_cusps = TRUE;         // edgeFormatToTriangulation ends with identify_cusps
-    Boolean free_releases_cone_points = TRUE;       // free_triangulation frees cusps' cone_points
-    Boolean copy_shares_cone_points = FALSE;        // copy_triangulation shares, not duplicates, cone_points
-    Boolean cusp_euler_rejects_odd_count = FALSE;   // compute_cusp_Euler_characteristics is fatal on an odd count
-    Boolean dump_prints_dihedral_angles = FALSE;    // dump_triangulation's second section: angles, not Gram data
+    // --- read_triangulation (triangulation_text) ---
+    // edgeFormatToTriangulation ends with identify_cusps; dedup's reader
+    // stops after count_cusps, leaving the cusps without Euler
+    // characteristic and cone points.
+    Boolean reader_identifies_cusps = TRUE;
 
-    // --- dedup's build of the moves ---
-    Boolean moves_carry_solver_data = TRUE;         // step 13 of the 2-3 and 3-2 moves
-    Boolean simplification_clears_structures = TRUE;  // basic_simplification's first and last steps
+    // --- dump_triangulation (triangulation_text) ---
+    // dump_triangulation's second section: the Gram data (Gram and cofactor
+    // matrices, tilts) in the shared form, the dihedral angles in dedup's.
+    Boolean dump_prints_dihedral_angles = FALSE;
 
-    // --- ordersolve's build of the orbifold solver ---
-    Boolean solve_computes_tilts = TRUE;             // my_do_Dehn_filling ends with my_tilts
-    Boolean convergence_stops_on_quadratic_stall = FALSE;  // check_convergence's two extra clauses
-    Boolean sine_derivatives_with_cofactors = FALSE; // evaluation order of the sine-form derivatives
-    Boolean classification_by_volume_threshold = FALSE;  // my_identify_solution_type: geometric needs volume > 1e-4
+    // --- triangulations ---
+    // Whether a cusp's cone_points array is released. Read at both places
+    // that release one: free_triangulation, and identify_cusps (module
+    // my_identify_solution_type) before it allocates a cusp's array anew.
+    // dedup takes the other form at both: its copies share their source's
+    // arrays (copy_shares_cone_points), so no cusp there owns its array, and
+    // one switch keeps the two places from disagreeing.
+    Boolean free_releases_cone_points = TRUE;
+    // copy_triangulation gives each cusp of the copy an array of its own;
+    // dedup's copy shares its source's cone_points array.
+    Boolean copy_shares_cone_points = FALSE;
 
-    // (further switches are added beside the operations they choose)
+    // --- cusps ---
+    // compute_cusp_Euler_characteristics halves each cusp's doubled count,
+    // truncating; dedup's form is fatal on an odd count.
+    Boolean cusp_euler_rejects_odd_count = FALSE;
+
+    // --- simplify_triangulation ---
+    // With keep_shapes, two_to_three gives its new edge class the inner
+    // product and its new tetrahedra their angles (update_tet_angles), and
+    // three_to_two gives its new tetrahedra their angles; dedup's moves,
+    // which have no solver data to carry, do neither.
+    Boolean moves_carry_solver_data = TRUE;
+    // basic_simplification begins by removing the hyperbolic structures and
+    // ends with compute_CS_fudge_from_value; dedup's does neither.
+    Boolean simplification_clears_structures = TRUE;
+
+    // --- my_hyperbolic_structure ---
+    // my_do_Dehn_filling ends a geometric solve with my_tilts; ordersolve's
+    // leaves the tilts as they were.
+    Boolean solve_computes_tilts = TRUE;
+    // check_convergence: ordersolve's form has one more way to converge:
+    // once convergence has been quadratic, a step that fails to halve the
+    // residual (ratio above 0.5) ends the iteration.
+    Boolean convergence_stops_on_quadratic_stall = FALSE;
+    // derivative_ij_t, derivative_ij_in and derivative_ij_ii: ordersolve's
+    // sine forms multiply numerator and denominator by extra cofactors (the
+    // same values up to rounding).
+    Boolean sine_derivatives_with_cofactors = FALSE;
+
+    // --- my_identify_solution_type ---
+    // (identify_cusps' release reads free_releases_cone_points, above.)
+    // my_identify_solution_type: ordersolve's form calls a solution
+    // geometric only when its volume is also above 1e-4, and measures every
+    // other solution against 1e-4 instead of 0.01.
+    Boolean classification_by_volume_threshold = FALSE;
+    // Slot: the classification of a converged solution, which
+    // my_do_Dehn_filling calls through here. Every program keeps the shared
+    // form.
+    void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
 };
 
 extern const KernelForms shared_forms;

@@ -24,7 +24,8 @@ Boolean cusp_indices_in_range(Triangulation *manifold)
 }
 
 // An earlier call's arrays are released first; in a build whose copies share
-// cone-point arrays (dedup) the array is not this cusp's to release.
+// cone-point arrays (dedup) the array is not this cusp's to release, and
+// free_triangulation reads the same switch.
 void release_cone_points(Cusp *cusp)
 {
     if (cusp->cone_points != nullptr && kernel_forms->free_releases_cone_points)

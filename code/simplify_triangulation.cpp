@@ -40,26 +40,22 @@ constexpr VertexIndex w[2][4] = {{0, 1, 3, 2}, {0, 1, 2, 3}};
 // fixing vertices 0 and 1 and swapping 2 and 3.
 constexpr Permutation swap_2_3 = 0xB4;
 
-VertexIndex image_of(Permutation p, int v) { return static_cast<VertexIndex>(evaluate_permutation(p, v)); }
-
-Orientation inverted(Orientation orientation) { return orientation == right_handed ? left_handed : right_handed; }
-
 // An orientation copied from an old tetrahedron, by the sheet rule.
 Orientation carried_orientation(Orientation old, Boolean sheets_agree)
 {
-    return sheets_agree == TRUE ? old : inverted(old);
+    return sheets_agree ? old : opposite_orientation(old);
 }
 
 // The old sheet from which a new tetrahedron's sheet h takes its data.
-int carried_sheet(int h, Boolean sheets_agree) { return sheets_agree == TRUE ? h : 1 - h; }
+int carried_sheet(int h, Boolean sheets_agree) { return sheets_agree ? h : 1 - h; }
 
 // The flag passes across a gluing: kept across an odd one, negated across an
 // even one.
 Boolean sheets_agree_across(Boolean flag, Permutation gluing)
 {
-    if (parity[gluing] == orientation_preserving)
+    if (!even_gluing(gluing))
         return flag;
-    return flag == TRUE ? FALSE : TRUE;
+    return flag ? FALSE : TRUE;
 }
 
 // The flow of strands across an inner side, from the outer counts on both
@@ -81,27 +77,23 @@ Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f)
 
 Tetrahedron *new_tetrahedron()
 {
-    Tetrahedron *tet = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+    Tetrahedron *tet = my_new<Tetrahedron>(1);
     initialize_tetrahedron(tet);
     return tet;
 }
 
 EdgeClass *new_edge_class()
 {
-    EdgeClass *edge = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    EdgeClass *edge = my_new<EdgeClass>(1);
     initialize_edge_class(edge);
     return edge;
 }
 
 void give_shapes(Tetrahedron *tet)
 {
-    tet->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
-    tet->shape[filled] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    tet->shape[complete] = my_new<TetShape>(1);
+    tet->shape[filled] = my_new<TetShape>(1);
 }
-
-// A walk round an edge class can never take more steps than there are
-// tetrahedron edges; more means the gluings are inconsistent.
-int max_walk_steps(const int *num_tetrahedra_ptr) { return 6 * *num_tetrahedra_ptr; }
 
 // The start position for an edge class used by the order-four moves: its left
 // edge is the class's edge in its incident tetrahedron.
@@ -174,7 +166,7 @@ Boolean passes_over_low_orders(Triangulation *manifold, int highest_order)
                 edge = where_to_resume;
             }
         }
-    } while (progress == TRUE);
+    } while (progress);
     return simplified;
 }
 
@@ -195,7 +187,7 @@ void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f)
 {
     Tetrahedron *nbr = tet->neighbor[f];
     Permutation g = tet->gluing[f];
-    FaceIndex nbr_face = image_of(g, f);
+    FaceIndex nbr_face = evaluate_permutation(g, f);
     nbr->neighbor[nbr_face] = tet;
     nbr->gluing[nbr_face] = inverse_permutation[g];
 }
@@ -214,19 +206,19 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
     tet[1] = tet0->neighbor[f];
     Permutation shared_gluing = tet0->gluing[f];
     for (int k = 0; k < 4; k++)
-        v[1][k] = image_of(shared_gluing, v[0][k]);
+        v[1][k] = evaluate_permutation(shared_gluing, v[0][k]);
     sheets_agree[0] = TRUE;
-    sheets_agree[1] = parity[shared_gluing] == orientation_preserving ? TRUE : FALSE;
+    sheets_agree[1] = sheets_agree_across(TRUE, shared_gluing);
 
     if (tet[1] == tet[0])
         return result_failed;
     if (tet[0]->shape[complete] != nullptr &&
         angles_sum_to_zero(tet[0], edge_between_vertices[v[0][0]][v[0][1]], tet[1],
-                           edge_between_vertices[v[1][0]][v[1][1]]) == TRUE)
+                           edge_between_vertices[v[1][0]][v[1][1]]))
         return result_failed;
     for (int j = 0; j < 2; j++)
         for (int i = 0; i < 3; i++)
-            if (face_glued_to_itself(tet[j], v[j][i]) == TRUE)
+            if (face_glued_to_itself(tet[j], v[j][i]))
                 return result_failed;
 
     Tetrahedron *new_tet[3];
@@ -247,10 +239,10 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
         for (int j = 0; j < 2; j++) {
             Permutation g = tet[j]->gluing[v[j][i]];
             int image[4];
-            image[j] = image_of(g, v[j][i]);
-            image[1 - j] = image_of(g, v[j][3]);
-            image[2] = image_of(g, v[j][(i + 1) % 3]);
-            image[3] = image_of(g, v[j][(i + 2) % 3]);
+            image[j] = evaluate_permutation(g, v[j][i]);
+            image[1 - j] = evaluate_permutation(g, v[j][3]);
+            image[2] = evaluate_permutation(g, v[j][(i + 1) % 3]);
+            image[3] = evaluate_permutation(g, v[j][(i + 2) % 3]);
             new_tet[i]->neighbor[j] = tet[j]->neighbor[v[j][i]];
             new_tet[i]->gluing[j] = permutation_from_images(image);
             set_inverse_neighbor_and_gluing(new_tet[i], j);
@@ -332,17 +324,17 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
             new_tet[i]->edge_class[e]->incident_edge_index = e;
         }
 
-    if (keep_shapes == TRUE && kernel_forms->moves_carry_solver_data == TRUE) {
+    if (keep_shapes && kernel_forms->moves_carry_solver_data) {
         double(*G)[4] = tet[0]->Gram_matrix;
         double(*Q)[4] = tet[1]->inverse_Gram_matrix;
-        double t0 = tet[0]->orientation_parameter[0];
-        double t1 = tet[1]->orientation_parameter[0];
+        double t0 = tet[0]->orientation_parameter[ultimate];
+        double t1 = tet[1]->orientation_parameter[ultimate];
         double product = (-G[v[0][0]][v[0][3]]) * Q[v[1][0]][v[1][3]];
         product -= G[v[0][1]][v[0][3]] * Q[v[1][1]][v[1][3]];
         product -= G[v[0][2]][v[0][3]] * Q[v[1][2]][v[1][3]];
         product += t0 * t1;
-        new_class->inner_product[0] = product;
-        new_class->inner_product[0] /= Q[v[1][3]][v[1][3]];
+        new_class->inner_product[ultimate] = product;
+        new_class->inner_product[ultimate] /= Q[v[1][3]][v[1][3]];
         for (int i = 0; i < 3; i++)
             update_tet_angles(new_tet[i]);
     }
@@ -361,7 +353,7 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
 
     if (tet[0]->canonize_info != nullptr)
         for (int i = 0; i < 3; i++) {
-            CanonizeInfo *info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+            CanonizeInfo *info = my_new<CanonizeInfo>(1);
             info->part_of_coned_cell = TRUE;
             for (int j = 0; j < 2; j++)
                 info->face_status[j] = tet[j]->canonize_info->face_status[v[j][i]];
@@ -385,7 +377,7 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
 {
     if (edge->order != 3)
         uFatalError("1three_to_two", "simplify_triangulation");
-    if (edge->is_singular == TRUE)
+    if (edge->is_singular)
         return result_failed;
 
     Tetrahedron *tet[3];
@@ -402,10 +394,10 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
     for (int k = 0; k < 2; k++) {
         Permutation g = tet[k]->gluing[v[k][2]];
         tet[k + 1] = tet[k]->neighbor[v[k][2]];
-        v[k + 1][0] = image_of(g, v[k][0]);
-        v[k + 1][1] = image_of(g, v[k][1]);
-        v[k + 1][2] = image_of(g, v[k][3]);
-        v[k + 1][3] = image_of(g, v[k][2]);
+        v[k + 1][0] = evaluate_permutation(g, v[k][0]);
+        v[k + 1][1] = evaluate_permutation(g, v[k][1]);
+        v[k + 1][2] = evaluate_permutation(g, v[k][3]);
+        v[k + 1][3] = evaluate_permutation(g, v[k][2]);
         sheets_agree[k + 1] = sheets_agree_across(sheets_agree[k], g);
     }
 
@@ -413,7 +405,7 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
         return result_failed;
     for (int j = 0; j < 3; j++)
         for (int i = 0; i < 2; i++)
-            if (face_glued_to_itself(tet[j], v[j][i]) == TRUE)
+            if (face_glued_to_itself(tet[j], v[j][i]))
                 return result_failed;
 
     if (tet[0]->canonize_info != nullptr)
@@ -428,10 +420,10 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
         for (int j = 0; j < 3; j++) {
             Permutation g = tet[j]->gluing[v[j][i]];
             int image[4];
-            image[w[i][j]] = image_of(g, v[j][i]);
-            image[w[i][(j + 1) % 3]] = image_of(g, v[j][2]);
-            image[w[i][(j + 2) % 3]] = image_of(g, v[j][3]);
-            image[w[i][3]] = image_of(g, v[j][1 - i]);
+            image[w[i][j]] = evaluate_permutation(g, v[j][i]);
+            image[w[i][(j + 1) % 3]] = evaluate_permutation(g, v[j][2]);
+            image[w[i][(j + 2) % 3]] = evaluate_permutation(g, v[j][3]);
+            image[w[i][3]] = evaluate_permutation(g, v[j][1 - i]);
             new_tet[i]->neighbor[w[i][j]] = tet[j]->neighbor[v[j][i]];
             new_tet[i]->gluing[w[i][j]] = permutation_from_images(image);
             set_inverse_neighbor_and_gluing(new_tet[i], w[i][j]);
@@ -493,7 +485,7 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
             vertical_class->incident_edge_index = vertical;
         }
 
-    if (keep_shapes == TRUE && kernel_forms->moves_carry_solver_data == TRUE)
+    if (keep_shapes && kernel_forms->moves_carry_solver_data)
         for (int i = 0; i < 2; i++)
             update_tet_angles(new_tet[i]);
 
@@ -527,7 +519,7 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
 {
     if (edge->order != 2)
         uFatalError("cancel_tetrahedra", "simplify_triangulation");
-    if (edge->is_singular == TRUE)
+    if (edge->is_singular)
         return result_failed;
 
     Tetrahedron *tet[2];
@@ -551,20 +543,20 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
     tet[1] = tet[0]->neighbor[v[0][2]];
     Permutation g = tet[0]->gluing[v[0][2]];
     for (int k = 0; k < 4; k++)
-        v[1][k] = image_of(g, v[0][k]);
-    orientation[1] = parity[g] == orientation_preserving ? orientation[0] : 1 - orientation[0];
+        v[1][k] = evaluate_permutation(g, v[0][k]);
+    orientation[1] = even_gluing(g) ? 1 - orientation[0] : orientation[0];
     if (tet[1] == tet[0])
         return result_failed;
 
     EdgeClass *outer_edge[2];
     for (int k = 0; k < 2; k++)
         outer_edge[k] = tet[k]->edge_class[edge_between_vertices[v[k][2]][v[k][3]]];
-    if (outer_edge[0]->is_singular == TRUE && outer_edge[1]->is_singular == TRUE)
+    if (outer_edge[0]->is_singular && outer_edge[1]->is_singular)
         return result_failed;
 
     if (outer_edge[0] == outer_edge[1]) {
         for (int i = 0; i < 2; i++)
-            if (tet[0]->cusp[v[0][i]]->is_finite == TRUE && tet[0]->neighbor[v[0][1 - i]] == tet[1] &&
+            if (tet[0]->cusp[v[0][i]]->is_finite && tet[0]->neighbor[v[0][1 - i]] == tet[1] &&
                 tet[0]->neighbor[v[0][i]] != tet[1] && tet[0]->gluing[v[0][1 - i]] == tet[0]->gluing[v[0][2]])
                 return cancel_tetrahedra_with_finite_vertex(tet[0], v[0][i], edge, where_to_resume,
                                                             num_tetrahedra_ptr);
@@ -578,11 +570,11 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
             if (nbr != tet[0] && nbr != tet[1])
                 all_within_pair = FALSE;
         }
-    if (all_within_pair == TRUE)
+    if (all_within_pair)
         return result_failed;
     for (int k = 0; k < 2; k++)
         for (int j = 0; j < 2; j++)
-            if (face_glued_to_itself(tet[k], v[k][j]) == TRUE)
+            if (face_glued_to_itself(tet[k], v[k][j]))
                 return result_failed;
 
     // Strands that cross the absorbed edge's link side move over to the
@@ -614,7 +606,7 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
     PositionedTet p = p0;
     int steps = 0;
     do {
-        if (++steps > max_walk_steps(num_tetrahedra_ptr))
+        if (++steps > edge_walk_bound(*num_tetrahedra_ptr))
             uFatalError("cancel_tetrahedra", "simplify_triangulation");
         for (int c = M; c <= L; c++)
             for (int j = 0; j < 2; j++) {
@@ -627,13 +619,13 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
             }
         EdgeIndex left_edge = edge_between_faces[p.near_face][p.left_face];
         p.tet->edge_class[left_edge] = outer_edge[0];
-        if (class_orientations_agree == FALSE)
-            p.tet->edge_orientation[left_edge] = inverted(p.tet->edge_orientation[left_edge]);
+        if (!class_orientations_agree)
+            p.tet->edge_orientation[left_edge] = opposite_orientation(p.tet->edge_orientation[left_edge]);
         veer_left(&p);
-    } while (same_positioned_tet(&p, &p0) == FALSE);
+    } while (!same_positioned_tet(&p, &p0));
 
     outer_edge[0]->order += outer_edge[1]->order;
-    if (outer_edge[1]->is_singular == TRUE) {
+    if (outer_edge[1]->is_singular) {
         outer_edge[0]->is_singular = TRUE;
         outer_edge[0]->singular_index = outer_edge[1]->singular_index;
         outer_edge[0]->singular_order = outer_edge[1]->singular_order;
@@ -669,7 +661,7 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
             nbr[k] = tet[k]->neighbor[v[k][i]];
             Permutation gl = tet[k]->gluing[v[k][i]];
             for (int m = 0; m < 4; m++)
-                u[k][m] = image_of(gl, v[k][m]);
+                u[k][m] = evaluate_permutation(gl, v[k][m]);
         }
         for (int k = 0; k < 2; k++) {
             int image[4];
@@ -690,7 +682,7 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
 
 FuncResult remove_edge_of_order_one(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr)
 {
-    if (edge->is_singular == TRUE)
+    if (edge->is_singular)
         return result_failed;
 
     Tetrahedron *tet = edge->incident_tet;
@@ -701,9 +693,9 @@ FuncResult remove_edge_of_order_one(EdgeClass *edge, EdgeClass **where_to_resume
         uFatalError("remove_edge_of_order_one", "simplify_triangulation");
 
     FaceIndex bottom;
-    if (this_way_works(tet, left, right, remaining_face[left][right]) == TRUE)
+    if (this_way_works(tet, left, right, remaining_face[left][right]))
         bottom = remaining_face[left][right];
-    else if (this_way_works(tet, left, right, remaining_face[right][left]) == TRUE)
+    else if (this_way_works(tet, left, right, remaining_face[right][left]))
         bottom = remaining_face[right][left];
     else
         return result_failed;
@@ -720,12 +712,12 @@ Boolean this_way_works(Tetrahedron *tet, FaceIndex left_face, FaceIndex right_fa
         return FALSE;
     Permutation g = tet->gluing[bottom_face];
     Tetrahedron *tet1 = tet->neighbor[bottom_face];
-    FaceIndex left1 = image_of(g, left_face);
-    FaceIndex right1 = image_of(g, right_face);
-    FaceIndex bottom1 = image_of(g, bottom_face);
+    FaceIndex left1 = evaluate_permutation(g, left_face);
+    FaceIndex right1 = evaluate_permutation(g, right_face);
+    FaceIndex bottom1 = evaluate_permutation(g, bottom_face);
     EdgeClass *a = tet1->edge_class[edge_between_vertices[bottom1][left1]];
     EdgeClass *b = tet1->edge_class[edge_between_vertices[bottom1][right1]];
-    if (a->is_singular == TRUE && b->is_singular == TRUE)
+    if (a->is_singular && b->is_singular)
         return FALSE;
     return a != b ? TRUE : FALSE;
 }
@@ -737,7 +729,7 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
     Tetrahedron *nbr = tet->neighbor[nbr_face];
     Permutation gl = tet->gluing[nbr_face];
 
-    if (tet->cusp[finite_vertex]->is_finite == FALSE)
+    if (!tet->cusp[finite_vertex]->is_finite)
         uFatalError("cancel_tetrahedra_with_finite_vertex", "simplify_triangulation");
     for (int f = 0; f < 4; f++)
         if (f != finite_vertex && (tet->neighbor[f] != nbr || tet->gluing[f] != gl))
@@ -747,11 +739,11 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
 
     Tetrahedron *tet_outer = tet->neighbor[finite_vertex];
     Permutation tet_gluing = tet->gluing[finite_vertex];
-    FaceIndex tet_outer_f = image_of(tet_gluing, finite_vertex);
-    VertexIndex nbr_finite = image_of(gl, finite_vertex);
+    FaceIndex tet_outer_f = evaluate_permutation(tet_gluing, finite_vertex);
+    VertexIndex nbr_finite = evaluate_permutation(gl, finite_vertex);
     Tetrahedron *nbr_outer = nbr->neighbor[nbr_finite];
     Permutation nbr_gluing = nbr->gluing[nbr_finite];
-    FaceIndex nbr_outer_f = image_of(nbr_gluing, nbr_finite);
+    FaceIndex nbr_outer_f = evaluate_permutation(nbr_gluing, nbr_finite);
 
     // The regluing below assumes the faces beyond lie outside the pair;
     // otherwise a neighbour would be left pointing at a released tetrahedron.
@@ -776,7 +768,7 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
     for (int f = 0; f < 4; f++) {
         if (f == finite_vertex)
             continue;
-        EdgeIndex ed = edge_between_faces[tet_outer_f][image_of(tet_gluing, f)];
+        EdgeIndex ed = edge_between_faces[tet_outer_f][evaluate_permutation(tet_gluing, f)];
         EdgeClass *edge_class = tet_outer->edge_class[ed];
         edge_class->incident_tet = tet_outer;
         edge_class->incident_edge_index = ed;
@@ -792,7 +784,7 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
         compose_permutations(tet_gluing, compose_permutations(inverse_permutation[gl], nbr_outer_old));
 
     if (nbr_outer->gluing[nbr_outer_f] != inverse_permutation[tet_outer->gluing[tet_outer_f]] ||
-        image_of(tet_outer->gluing[tet_outer_f], tet_outer_f) != nbr_outer_f)
+        evaluate_permutation(tet_outer->gluing[tet_outer_f], tet_outer_f) != nbr_outer_f)
         uFatalError("cancel_tetrahedra_with_finite_vertex", "simplify_triangulation");
 
     remove_tetrahedron(tet);
@@ -823,17 +815,17 @@ Boolean four_tetrahedra_are_distinct(PositionedTet ptet)
 
 FuncResult create_new_order_four(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr)
 {
-    if (edge->order != 4 || edge->is_singular == TRUE)
+    if (edge->order != 4 || edge->is_singular)
         return result_failed;
 
     PositionedTet p0 = order_four_start(edge);
-    if (four_tetrahedra_are_distinct(p0) == FALSE)
+    if (!four_tetrahedra_are_distinct(p0))
         return result_failed;
 
     PositionedTet p = p0;
     int steps = 0;
     do {
-        if (++steps > max_walk_steps(num_tetrahedra_ptr))
+        if (++steps > edge_walk_bound(*num_tetrahedra_ptr))
             uFatalError("create_new_order_four", "simplify_triangulation");
         if (p.tet->edge_class[edge_between_faces[p.near_face][p.right_face]]->order <= 5 ||
             p.tet->edge_class[edge_between_faces[p.near_face][p.bottom_face]]->order <= 5) {
@@ -843,35 +835,35 @@ FuncResult create_new_order_four(EdgeClass *edge, EdgeClass **where_to_resume, i
                     return result_ok;
                 uFatalError("create_new_order_four", "simplify_triangulation");
             }
-            if (had_shapes == FALSE)
+            if (!had_shapes)
                 uFatalError("create_new_order_four", "simplify_triangulation");
         }
         veer_left(&p);
-    } while (same_positioned_tet(&p, &p0) == FALSE);
+    } while (!same_positioned_tet(&p, &p0));
     return result_failed;
 }
 
 FuncResult edges_of_order_four(EdgeClass *edge, EdgeClass **where_to_resume, int *num_tetrahedra_ptr)
 {
-    if (edge->is_singular == TRUE)
+    if (edge->is_singular)
         return result_failed;
 
     PositionedTet p0 = order_four_start(edge);
     PositionedTet p = p0;
     int steps = 0;
     do {
-        if (++steps > max_walk_steps(num_tetrahedra_ptr))
+        if (++steps > edge_walk_bound(*num_tetrahedra_ptr))
             uFatalError("edges_of_order_four", "simplify_triangulation");
         EdgeClass *right_class = p.tet->edge_class[edge_between_faces[p.near_face][p.right_face]];
-        if (right_class->order == 4 && right_class->is_singular == FALSE &&
+        if (right_class->order == 4 && !right_class->is_singular &&
             try_adjacent_fours(p.tet, p.near_face, p.bottom_face, where_to_resume, num_tetrahedra_ptr) == result_ok)
             return result_ok;
         EdgeClass *bottom_class = p.tet->edge_class[edge_between_faces[p.near_face][p.bottom_face]];
-        if (bottom_class->order == 4 && bottom_class->is_singular == FALSE &&
+        if (bottom_class->order == 4 && !bottom_class->is_singular &&
             try_adjacent_fours(p.tet, p.near_face, p.right_face, where_to_resume, num_tetrahedra_ptr) == result_ok)
             return result_ok;
         veer_left(&p);
-    } while (same_positioned_tet(&p, &p0) == FALSE);
+    } while (!same_positioned_tet(&p, &p0));
     return result_failed;
 }
 
@@ -881,8 +873,8 @@ FuncResult try_adjacent_fours(Tetrahedron *tet0, FaceIndex f0, FaceIndex f1, Edg
     FaceIndex f2 = remaining_face[f0][f1];
     FaceIndex f3 = remaining_face[f1][f0];
     Permutation g = tet0->gluing[f0];
-    FaceIndex g2 = image_of(g, f2);
-    FaceIndex g3 = image_of(g, f3);
+    FaceIndex g2 = evaluate_permutation(g, f2);
+    FaceIndex g3 = evaluate_permutation(g, f3);
 
     Tetrahedron *t[6];
     t[0] = tet0;
@@ -898,12 +890,12 @@ FuncResult try_adjacent_fours(Tetrahedron *tet0, FaceIndex f0, FaceIndex f1, Edg
 
     EdgeClass *class0 = tet0->edge_class[edge_between_faces[f0][f2]];
     EdgeClass *class1 = tet0->edge_class[edge_between_faces[f0][f3]];
-    if (class0->is_singular == TRUE || class1->is_singular == TRUE)
+    if (class0->is_singular || class1->is_singular)
         uFatalError("try_adjacent_fours", "simplify_triangulation");
 
     Boolean had_shapes = tet0->shape[complete] != nullptr ? TRUE : FALSE;
     if (two_to_three(tet0, f0, num_tetrahedra_ptr, FALSE) == result_failed) {
-        if (had_shapes == TRUE)
+        if (had_shapes)
             return result_failed;
         uFatalError("try_adjacent_fours", "simplify_triangulation");
     }
@@ -943,7 +935,7 @@ void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index)
         if (new_tet[i]->neighbor[i] == tet)
             new_tet[i]->neighbor[i] = new_tet[i];
 
-    Cusp *new_cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    Cusp *new_cusp = my_new<Cusp>(1);
     initialize_cusp(new_cusp);
     new_cusp->is_finite = TRUE;
     new_cusp->index = new_cusp_index;
@@ -1001,7 +993,7 @@ void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index)
 
     if (tet->canonize_info != nullptr)
         for (int i = 0; i < 4; i++) {
-            CanonizeInfo *info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+            CanonizeInfo *info = my_new<CanonizeInfo>(1);
             info->part_of_coned_cell = TRUE;
             for (int f = 0; f < 4; f++)
                 info->face_status[f] = f == i ? tet->canonize_info->face_status[i] : inside_coned_cell;
@@ -1045,7 +1037,7 @@ Boolean easy_simplification(Triangulation *manifold)
 
 void basic_simplification(Triangulation *manifold)
 {
-    if (kernel_forms->simplification_clears_structures == TRUE)
+    if (kernel_forms->simplification_clears_structures)
         remove_structures_unless_positioned(manifold);
 
     easy_simplification(manifold);
@@ -1059,7 +1051,7 @@ void basic_simplification(Triangulation *manifold)
                 continue;
             if (create_new_order_four(edge, &where_to_resume, &manifold->num_tetrahedra) != result_ok)
                 continue;
-            if (easy_simplification(manifold) == TRUE) {
+            if (easy_simplification(manifold)) {
                 iter = -1;
                 break;
             }
@@ -1067,15 +1059,15 @@ void basic_simplification(Triangulation *manifold)
         }
     }
 
-    if (kernel_forms->simplification_clears_structures == TRUE)
+    if (kernel_forms->simplification_clears_structures)
         compute_CS_fudge_from_value(manifold);
 }
 
 Tetrahedron *get_tet(Triangulation *manifold, int desired_index)
 {
     int count = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next, count++)
-        if (count == desired_index)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        if (count++ == desired_index)
             return tet;
     uFatalError("get_tet", "simplify_triangulation");
 }
@@ -1088,12 +1080,12 @@ namespace {
 
 VertexCrossSections *new_cross_section()
 {
-    return static_cast<VertexCrossSections *>(my_malloc(sizeof(VertexCrossSections)));
+    return my_new<VertexCrossSections>(1);
 }
 
 CuspNbhdPosition *new_position()
 {
-    return static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+    return my_new<CuspNbhdPosition>(1);
 }
 
 // One vertex triangle of a new tetrahedron on sheet h, at vertex a, from the
@@ -1104,7 +1096,7 @@ void carry_triangle(Tetrahedron *new_tet, int h, int a, int f0, int f1, int f2, 
                     int old_v, int old_f0, int old_f1)
 {
     CuspNbhdPosition *pos = new_tet->cusp_nbhd_position;
-    if (old->in_use[s][old_v] == TRUE) {
+    if (old->in_use[s][old_v]) {
         pos->x[h][a][f0] = old->x[s][old_v][old_f0];
         pos->x[h][a][f1] = old->x[s][old_v][old_f1];
         cn_find_third_corner(new_tet, static_cast<Orientation>(h), static_cast<VertexIndex>(a),

@@ -118,6 +118,22 @@ void remove_structures_unless_positioned(Triangulation *manifold)
         remove_hyperbolic_structures(manifold);
 }
 
+void allocate_tetrahedra(Tetrahedron *new_tet[], int count)
+{
+    for (int i = 0; i < count; i++)
+        new_tet[i] = new_tetrahedron();
+}
+
+// Every edge class of tet takes its representative there, edges in order
+// 0..5, so a class met twice ends at its higher edge.
+void represent_edge_classes_at(Tetrahedron *tet)
+{
+    for (int e = 0; e < 6; e++) {
+        tet->edge_class[e]->incident_tet = tet;
+        tet->edge_class[e]->incident_edge_index = e;
+    }
+}
+
 // The new tetrahedra of a move take the place of the first old one in the
 // list, in order; the old ones are then released with their attachments.
 void replace_tetrahedra(Tetrahedron *const new_tet[], int num_new, Tetrahedron *const old_tet[], int num_old)
@@ -170,9 +186,37 @@ Boolean passes_over_low_orders(Triangulation *manifold, int highest_order)
     return simplified;
 }
 
-void carry_cross_sections_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], Tetrahedron *new_tet[3]);
-void carry_positions_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], const Boolean sheets_agree[2],
-                                  Tetrahedron *new_tet[3]);
+// The 2-3 move's frame. tet[0] and tet[1] share the face across which the
+// move is made; v[k] relabels tet[k] so that v[k][3] is the vertex opposite
+// the shared face and v[1][k] is the image of v[0][k] across it;
+// sheets_agree[k] says whether tet[k]'s sheets line up with the new
+// tetrahedra's. new_tet[i] has vertex 0 at v[1][3], vertex 1 at v[0][3] and
+// vertices 2 and 3 at v[·][(i+1) mod 3] and v[·][(i+2) mod 3]; its faces 0 and
+// 1 take the places of faces v[0][i] and v[1][i]. The new tetrahedra and the
+// new edge class are filled in by the steps that create them.
+struct TwoToThreeFrame {
+    Tetrahedron *tet[2];
+    VertexIndex v[2][4];
+    Boolean sheets_agree[2];
+    Tetrahedron *new_tet[3];
+    EdgeClass *new_class;
+};
+
+// The steps of the 2-3 move, in the order the move takes them.
+TwoToThreeFrame label_two_to_three(Tetrahedron *tet0, FaceIndex f);
+Boolean two_to_three_is_refused(const TwoToThreeFrame &frame);
+void glue_inner_faces_two_to_three(const TwoToThreeFrame &frame);
+void glue_outer_faces_two_to_three(const TwoToThreeFrame &frame);
+void set_cusps_two_to_three(const TwoToThreeFrame &frame);
+void carry_curves_two_to_three(const TwoToThreeFrame &frame);
+void create_edge_class_two_to_three(TwoToThreeFrame *frame);
+void take_edge_classes_two_to_three(const TwoToThreeFrame &frame);
+void adjust_valences_two_to_three(const TwoToThreeFrame &frame);
+void carry_solver_data_two_to_three(const TwoToThreeFrame &frame);
+void carry_shapes_two_to_three(const TwoToThreeFrame &frame);
+void carry_canonize_info_two_to_three(const TwoToThreeFrame &frame);
+void carry_cross_sections_two_to_three(const TwoToThreeFrame &frame);
+void carry_positions_two_to_three(const TwoToThreeFrame &frame);
 void carry_cross_sections_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], Tetrahedron *new_tet[2]);
 void carry_positions_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], const Boolean sheets_agree[3],
                                   Tetrahedron *new_tet[2]);
@@ -194,180 +238,34 @@ void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f)
 
 FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr, Boolean keep_shapes)
 {
-    Tetrahedron *tet[2];
-    VertexIndex v[2][4];
-    Boolean sheets_agree[2];
-
-    tet[0] = tet0;
-    v[0][3] = f;
-    v[0][0] = f == 0 ? 1 : 0;
-    v[0][1] = remaining_face[f][v[0][0]];
-    v[0][2] = remaining_face[v[0][0]][f];
-    tet[1] = tet0->neighbor[f];
-    Permutation shared_gluing = tet0->gluing[f];
-    for (int k = 0; k < 4; k++)
-        v[1][k] = evaluate_permutation(shared_gluing, v[0][k]);
-    sheets_agree[0] = TRUE;
-    sheets_agree[1] = sheets_agree_across(TRUE, shared_gluing);
-
-    if (tet[1] == tet[0])
+    TwoToThreeFrame frame = label_two_to_three(tet0, f);
+    if (two_to_three_is_refused(frame))
         return result_failed;
-    if (tet[0]->shape[complete] != nullptr &&
-        angles_sum_to_zero(tet[0], edge_between_vertices[v[0][0]][v[0][1]], tet[1],
-                           edge_between_vertices[v[1][0]][v[1][1]]))
-        return result_failed;
-    for (int j = 0; j < 2; j++)
-        for (int i = 0; i < 3; i++)
-            if (face_glued_to_itself(tet[j], v[j][i]))
-                return result_failed;
 
-    Tetrahedron *new_tet[3];
-    for (int i = 0; i < 3; i++)
-        new_tet[i] = new_tetrahedron();
+    allocate_tetrahedra(frame.new_tet, 3);
+    glue_inner_faces_two_to_three(frame);
+    glue_outer_faces_two_to_three(frame);
+    set_cusps_two_to_three(frame);
+    carry_curves_two_to_three(frame);
+    create_edge_class_two_to_three(&frame);
+    take_edge_classes_two_to_three(frame);
+    adjust_valences_two_to_three(frame);
+    for (Tetrahedron *new_tet : frame.new_tet)
+        represent_edge_classes_at(new_tet);
+    if (keep_shapes && kernel_forms->moves_carry_solver_data)
+        carry_solver_data_two_to_three(frame);
 
-    // Inner faces: face 2 of each new tetrahedron meets face 3 of the next.
-    for (int i = 0; i < 3; i++) {
-        new_tet[i]->neighbor[2] = new_tet[(i + 1) % 3];
-        new_tet[i]->neighbor[3] = new_tet[(i + 2) % 3];
-        new_tet[i]->gluing[2] = swap_2_3;
-        new_tet[i]->gluing[3] = swap_2_3;
-    }
+    // Attachments the first old tetrahedron carries, in this order.
+    if (frame.tet[0]->shape[complete] != nullptr)
+        carry_shapes_two_to_three(frame);
+    if (frame.tet[0]->canonize_info != nullptr)
+        carry_canonize_info_two_to_three(frame);
+    if (frame.tet[0]->cross_section != nullptr)
+        carry_cross_sections_two_to_three(frame);
+    if (frame.tet[0]->cusp_nbhd_position != nullptr)
+        carry_positions_two_to_three(frame);
 
-    // Outer faces. The far side is read as we go: an outer face glued to
-    // another outer face of the pair already names its new tetrahedron.
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 2; j++) {
-            Permutation g = tet[j]->gluing[v[j][i]];
-            int image[4];
-            image[j] = evaluate_permutation(g, v[j][i]);
-            image[1 - j] = evaluate_permutation(g, v[j][3]);
-            image[2] = evaluate_permutation(g, v[j][(i + 1) % 3]);
-            image[3] = evaluate_permutation(g, v[j][(i + 2) % 3]);
-            new_tet[i]->neighbor[j] = tet[j]->neighbor[v[j][i]];
-            new_tet[i]->gluing[j] = permutation_from_images(image);
-            set_inverse_neighbor_and_gluing(new_tet[i], j);
-        }
-
-    for (int i = 0; i < 3; i++) {
-        new_tet[i]->cusp[0] = tet[1]->cusp[v[1][3]];
-        new_tet[i]->cusp[1] = tet[0]->cusp[v[0][3]];
-        new_tet[i]->cusp[2] = tet[0]->cusp[v[0][(i + 1) % 3]];
-        new_tet[i]->cusp[3] = tet[0]->cusp[v[0][(i + 2) % 3]];
-    }
-
-    // Peripheral curves: the outer sides at the two apexes, the flow across
-    // the inner sides there, then the triangles at vertices 2 and 3.
-    for (int c = M; c <= L; c++)
-        for (int h = 0; h < 2; h++) {
-            for (int i = 0; i < 3; i++)
-                for (int j = 0; j < 2; j++) {
-                    int s = carried_sheet(h, sheets_agree[1 - j]);
-                    new_tet[i]->curve[c][h][j][1 - j] = tet[1 - j]->curve[c][s][v[1 - j][3]][v[1 - j][i]];
-                }
-            for (int i = 0; i < 3; i++)
-                for (int j = 0; j < 2; j++)
-                    for (int k = 2; k < 4; k++) {
-                        int x = new_tet[i]->curve[c][h][j][1 - j];
-                        int y = new_tet[(i + k - 1) % 3]->curve[c][h][j][1 - j];
-                        new_tet[i]->curve[c][h][j][k] = flow(x, y);
-                    }
-            for (int i = 0; i < 3; i++)
-                for (int j = 2; j < 4; j++) {
-                    for (int k = 0; k < 2; k++) {
-                        int s = carried_sheet(h, sheets_agree[k]);
-                        new_tet[i]->curve[c][h][j][k] = tet[k]->curve[c][s][v[k][(i + j - 1) % 3]][v[k][i]];
-                    }
-                    new_tet[i]->curve[c][h][j][5 - j] = -(new_tet[i]->curve[c][h][j][0] + new_tet[i]->curve[c][h][j][1]);
-                }
-        }
-
-    EdgeClass *new_class = new_edge_class();
-    new_class->singular_order = 1.0;
-    new_class->singular_index = -1;
-    new_class->order = 3;
-    new_class->incident_tet = new_tet[0];
-    new_class->incident_edge_index = edge_between_vertices[0][1];
-    insert_edge_class_before(new_class, tet[0]->edge_class[0]);
-
-    for (int i = 0; i < 3; i++) {
-        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        // new edge, old tetrahedron, old edge
-        const struct {
-            EdgeIndex new_edge;
-            int j;
-            EdgeIndex old_edge;
-        } sources[5] = {
-            {4, 1, edge_between_vertices[v[1][3]][v[1][i1]]},
-            {3, 1, edge_between_vertices[v[1][3]][v[1][i2]]},
-            {2, 0, edge_between_vertices[v[0][3]][v[0][i1]]},
-            {1, 0, edge_between_vertices[v[0][3]][v[0][i2]]},
-            {0, 0, edge_between_vertices[v[0][i1]][v[0][i2]]},
-        };
-        new_tet[i]->edge_class[5] = new_class;
-        new_tet[i]->edge_orientation[5] = right_handed;
-        for (const auto &source : sources) {
-            new_tet[i]->edge_class[source.new_edge] = tet[source.j]->edge_class[source.old_edge];
-            new_tet[i]->edge_orientation[source.new_edge] =
-                carried_orientation(tet[source.j]->edge_orientation[source.old_edge], sheets_agree[source.j]);
-        }
-    }
-
-    for (int i = 0; i < 3; i++) {
-        new_tet[i]->edge_class[4]->order++;
-        new_tet[i]->edge_class[2]->order++;
-        new_tet[i]->edge_class[0]->order--;
-    }
-
-    for (int i = 0; i < 3; i++)
-        for (int e = 0; e < 6; e++) {
-            new_tet[i]->edge_class[e]->incident_tet = new_tet[i];
-            new_tet[i]->edge_class[e]->incident_edge_index = e;
-        }
-
-    if (keep_shapes && kernel_forms->moves_carry_solver_data) {
-        double(*G)[4] = tet[0]->Gram_matrix;
-        double(*Q)[4] = tet[1]->inverse_Gram_matrix;
-        double t0 = tet[0]->orientation_parameter[ultimate];
-        double t1 = tet[1]->orientation_parameter[ultimate];
-        double product = (-G[v[0][0]][v[0][3]]) * Q[v[1][0]][v[1][3]];
-        product -= G[v[0][1]][v[0][3]] * Q[v[1][1]][v[1][3]];
-        product -= G[v[0][2]][v[0][3]] * Q[v[1][2]][v[1][3]];
-        product += t0 * t1;
-        new_class->inner_product[ultimate] = product;
-        new_class->inner_product[ultimate] /= Q[v[1][3]][v[1][3]];
-        for (int i = 0; i < 3; i++)
-            update_tet_angles(new_tet[i]);
-    }
-
-    if (tet[0]->shape[complete] != nullptr) {
-        for (int i = 0; i < 3; i++)
-            give_shapes(new_tet[i]);
-        for (int i = 0; i < 3; i++) {
-            int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-            add_edge_angles(tet[0], edge_between_vertices[v[0][i1]][v[0][i2]], tet[1],
-                            edge_between_vertices[v[1][i1]][v[1][i2]], new_tet[i], 0);
-        }
-        for (int i = 0; i < 3; i++)
-            compute_remaining_angles(new_tet[i], 0);
-    }
-
-    if (tet[0]->canonize_info != nullptr)
-        for (int i = 0; i < 3; i++) {
-            CanonizeInfo *info = my_new<CanonizeInfo>(1);
-            info->part_of_coned_cell = TRUE;
-            for (int j = 0; j < 2; j++)
-                info->face_status[j] = tet[j]->canonize_info->face_status[v[j][i]];
-            info->face_status[2] = inside_coned_cell;
-            info->face_status[3] = inside_coned_cell;
-            new_tet[i]->canonize_info = info;
-        }
-
-    if (tet[0]->cross_section != nullptr)
-        carry_cross_sections_two_to_three(tet, v, new_tet);
-    if (tet[0]->cusp_nbhd_position != nullptr)
-        carry_positions_two_to_three(tet, v, sheets_agree, new_tet);
-
-    replace_tetrahedra(new_tet, 3, tet, 2);
+    replace_tetrahedra(frame.new_tet, 3, frame.tet, 2);
     (*num_tetrahedra_ptr)++;
     return result_ok;
 }
@@ -1073,6 +971,256 @@ Tetrahedron *get_tet(Triangulation *manifold, int desired_index)
 }
 
 // ---------------------------------------------------------------------------
+// The steps of the 2-3 move
+// ---------------------------------------------------------------------------
+
+namespace {
+
+TwoToThreeFrame label_two_to_three(Tetrahedron *tet0, FaceIndex f)
+{
+    TwoToThreeFrame frame{};
+    auto &v = frame.v;
+    frame.tet[0] = tet0;
+    v[0][3] = f;
+    v[0][0] = f == 0 ? 1 : 0;
+    v[0][1] = remaining_face[f][v[0][0]];
+    v[0][2] = remaining_face[v[0][0]][f];
+    frame.tet[1] = tet0->neighbor[f];
+    Permutation shared_gluing = tet0->gluing[f];
+    for (int k = 0; k < 4; k++)
+        v[1][k] = evaluate_permutation(shared_gluing, v[0][k]);
+    frame.sheets_agree[0] = TRUE;
+    frame.sheets_agree[1] = sheets_agree_across(TRUE, shared_gluing);
+    return frame;
+}
+
+// Refused, in this order: the shared face glued to tet[0] itself; shapes whose
+// angles at the edge pair sum to zero; an outer face glued to itself.
+Boolean two_to_three_is_refused(const TwoToThreeFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    if (tet[1] == tet[0])
+        return TRUE;
+    if (tet[0]->shape[complete] != nullptr &&
+        angles_sum_to_zero(tet[0], edge_between_vertices[v[0][0]][v[0][1]], tet[1],
+                           edge_between_vertices[v[1][0]][v[1][1]]))
+        return TRUE;
+    for (int j = 0; j < 2; j++)
+        for (int i = 0; i < 3; i++)
+            if (face_glued_to_itself(tet[j], v[j][i]))
+                return TRUE;
+    return FALSE;
+}
+
+// Face 2 of each new tetrahedron meets face 3 of the next.
+void glue_inner_faces_two_to_three(const TwoToThreeFrame &frame)
+{
+    const auto &new_tet = frame.new_tet;
+    for (int i = 0; i < 3; i++) {
+        new_tet[i]->neighbor[2] = new_tet[(i + 1) % 3];
+        new_tet[i]->neighbor[3] = new_tet[(i + 2) % 3];
+        new_tet[i]->gluing[2] = swap_2_3;
+        new_tet[i]->gluing[3] = swap_2_3;
+    }
+}
+
+// The far side is read as we go: an outer face glued to another outer face of
+// the pair already names its new tetrahedron.
+void glue_outer_faces_two_to_three(const TwoToThreeFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 2; j++) {
+            Permutation g = tet[j]->gluing[v[j][i]];
+            int image[4];
+            image[j] = evaluate_permutation(g, v[j][i]);
+            image[1 - j] = evaluate_permutation(g, v[j][3]);
+            image[2] = evaluate_permutation(g, v[j][(i + 1) % 3]);
+            image[3] = evaluate_permutation(g, v[j][(i + 2) % 3]);
+            frame.new_tet[i]->neighbor[j] = tet[j]->neighbor[v[j][i]];
+            frame.new_tet[i]->gluing[j] = permutation_from_images(image);
+            set_inverse_neighbor_and_gluing(frame.new_tet[i], j);
+        }
+}
+
+void set_cusps_two_to_three(const TwoToThreeFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 3; i++) {
+        frame.new_tet[i]->cusp[0] = tet[1]->cusp[v[1][3]];
+        frame.new_tet[i]->cusp[1] = tet[0]->cusp[v[0][3]];
+        frame.new_tet[i]->cusp[2] = tet[0]->cusp[v[0][(i + 1) % 3]];
+        frame.new_tet[i]->cusp[3] = tet[0]->cusp[v[0][(i + 2) % 3]];
+    }
+}
+
+// The outer sides at the two apexes (new vertices 0 and 1) are the old counts
+// there.
+void carry_apex_outer_sides(const TwoToThreeFrame &frame, int c, int h)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 2; j++) {
+            int s = carried_sheet(h, frame.sheets_agree[1 - j]);
+            frame.new_tet[i]->curve[c][h][j][1 - j] = tet[1 - j]->curve[c][s][v[1 - j][3]][v[1 - j][i]];
+        }
+}
+
+// The inner sides at the apexes carry the flow between the outer counts of
+// neighbouring new tetrahedra; needs the outer sides first.
+void flow_across_apex_inner_sides(const TwoToThreeFrame &frame, int c, int h)
+{
+    const auto &new_tet = frame.new_tet;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 2; j++)
+            for (int k = 2; k < 4; k++) {
+                int x = new_tet[i]->curve[c][h][j][1 - j];
+                int y = new_tet[(i + k - 1) % 3]->curve[c][h][j][1 - j];
+                new_tet[i]->curve[c][h][j][k] = flow(x, y);
+            }
+}
+
+// The triangles at new vertices 2 and 3 take their two outer sides from the
+// old tetrahedra; the inner side closes the triangle to zero.
+void carry_side_vertex_triangles(const TwoToThreeFrame &frame, int c, int h)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 3; i++)
+        for (int j = 2; j < 4; j++) {
+            int *count = frame.new_tet[i]->curve[c][h][j];
+            for (int k = 0; k < 2; k++) {
+                int s = carried_sheet(h, frame.sheets_agree[k]);
+                count[k] = tet[k]->curve[c][s][v[k][(i + j - 1) % 3]][v[k][i]];
+            }
+            count[5 - j] = -(count[0] + count[1]);
+        }
+}
+
+void carry_curves_two_to_three(const TwoToThreeFrame &frame)
+{
+    for (int c = M; c <= L; c++)
+        for (int h = 0; h < 2; h++) {
+            carry_apex_outer_sides(frame, c, h);
+            flow_across_apex_inner_sides(frame, c, h);
+            carry_side_vertex_triangles(frame, c, h);
+        }
+}
+
+// The class of the new edge {0,1}, non-singular of order 3, linked before
+// tet[0]'s edge 0 class.
+void create_edge_class_two_to_three(TwoToThreeFrame *frame)
+{
+    EdgeClass *new_class = new_edge_class();
+    new_class->singular_order = 1.0;
+    new_class->singular_index = -1;
+    new_class->order = 3;
+    new_class->incident_tet = frame->new_tet[0];
+    new_class->incident_edge_index = edge_between_vertices[0][1];
+    insert_edge_class_before(new_class, frame->tet[0]->edge_class[0]);
+    frame->new_class = new_class;
+}
+
+// Edge 5 of every new tetrahedron is the new class; the others take their
+// classes and, by the sheet rule, their orientations from the old edges at
+// the same vertices.
+void take_edge_classes_two_to_three(const TwoToThreeFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 3; i++) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        // new edge, old tetrahedron, old edge
+        const struct {
+            EdgeIndex new_edge;
+            int j;
+            EdgeIndex old_edge;
+        } sources[5] = {
+            {4, 1, edge_between_vertices[v[1][3]][v[1][i1]]},
+            {3, 1, edge_between_vertices[v[1][3]][v[1][i2]]},
+            {2, 0, edge_between_vertices[v[0][3]][v[0][i1]]},
+            {1, 0, edge_between_vertices[v[0][3]][v[0][i2]]},
+            {0, 0, edge_between_vertices[v[0][i1]][v[0][i2]]},
+        };
+        Tetrahedron *new_tet = frame.new_tet[i];
+        new_tet->edge_class[5] = frame.new_class;
+        new_tet->edge_orientation[5] = right_handed;
+        for (const auto &source : sources) {
+            new_tet->edge_class[source.new_edge] = tet[source.j]->edge_class[source.old_edge];
+            new_tet->edge_orientation[source.new_edge] =
+                carried_orientation(tet[source.j]->edge_orientation[source.old_edge], frame.sheets_agree[source.j]);
+        }
+    }
+}
+
+// Each apex edge gains one, each edge of the shared face loses one.
+void adjust_valences_two_to_three(const TwoToThreeFrame &frame)
+{
+    for (Tetrahedron *new_tet : frame.new_tet) {
+        new_tet->edge_class[4]->order++;
+        new_tet->edge_class[2]->order++;
+        new_tet->edge_class[0]->order--;
+    }
+}
+
+// The new class's inner product from the Gram data of the old pair, in the
+// order the sum is written; then the angles of the new tetrahedra.
+void carry_solver_data_two_to_three(const TwoToThreeFrame &frame)
+{
+    const auto &v = frame.v;
+    double(*G)[4] = frame.tet[0]->Gram_matrix;
+    double(*Q)[4] = frame.tet[1]->inverse_Gram_matrix;
+    double t0 = frame.tet[0]->orientation_parameter[ultimate];
+    double t1 = frame.tet[1]->orientation_parameter[ultimate];
+    double product = (-G[v[0][0]][v[0][3]]) * Q[v[1][0]][v[1][3]];
+    product -= G[v[0][1]][v[0][3]] * Q[v[1][1]][v[1][3]];
+    product -= G[v[0][2]][v[0][3]] * Q[v[1][2]][v[1][3]];
+    product += t0 * t1;
+    frame.new_class->inner_product[ultimate] = product;
+    frame.new_class->inner_product[ultimate] /= Q[v[1][3]][v[1][3]];
+    for (Tetrahedron *new_tet : frame.new_tet)
+        update_tet_angles(new_tet);
+}
+
+// The shape at new edge {2,3} is the sum of the old ones there; the rest
+// follow from it.
+void carry_shapes_two_to_three(const TwoToThreeFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (Tetrahedron *new_tet : frame.new_tet)
+        give_shapes(new_tet);
+    for (int i = 0; i < 3; i++) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        add_edge_angles(tet[0], edge_between_vertices[v[0][i1]][v[0][i2]], tet[1],
+                        edge_between_vertices[v[1][i1]][v[1][i2]], frame.new_tet[i], 0);
+    }
+    for (Tetrahedron *new_tet : frame.new_tet)
+        compute_remaining_angles(new_tet, 0);
+}
+
+// The new tetrahedra form a coned cell: the outer faces keep the old faces'
+// status, the inner faces lie inside the cell.
+void carry_canonize_info_two_to_three(const TwoToThreeFrame &frame)
+{
+    for (int i = 0; i < 3; i++) {
+        CanonizeInfo *info = my_new<CanonizeInfo>(1);
+        info->part_of_coned_cell = TRUE;
+        for (int j = 0; j < 2; j++)
+            info->face_status[j] = frame.tet[j]->canonize_info->face_status[frame.v[j][i]];
+        info->face_status[2] = inside_coned_cell;
+        info->face_status[3] = inside_coned_cell;
+        frame.new_tet[i]->canonize_info = info;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // How the moves hand on cross sections and cusp-neighbourhood positions
 // ---------------------------------------------------------------------------
 
@@ -1110,8 +1258,11 @@ void carry_triangle(Tetrahedron *new_tet, int h, int a, int f0, int f1, int f2, 
     }
 }
 
-void carry_cross_sections_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], Tetrahedron *new_tet[3])
+void carry_cross_sections_two_to_three(const TwoToThreeFrame &frame)
 {
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    const auto &new_tet = frame.new_tet;
     if (new_tet[0]->shape[complete] == nullptr)
         uFatalError("two_to_three", "simplify_triangulation");
     for (int i = 0; i < 3; i++)
@@ -1128,9 +1279,11 @@ void carry_cross_sections_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4],
         compute_tilts_for_one_tet(new_tet[i]);
 }
 
-void carry_positions_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], const Boolean sheets_agree[2],
-                                  Tetrahedron *new_tet[3])
+void carry_positions_two_to_three(const TwoToThreeFrame &frame)
 {
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    const auto &new_tet = frame.new_tet;
     if (new_tet[0]->shape[complete] == nullptr)
         uFatalError("two_to_three", "simplify_triangulation");
     for (int i = 0; i < 3; i++)
@@ -1139,7 +1292,7 @@ void carry_positions_two_to_three(Tetrahedron *tet[2], VertexIndex v[2][4], cons
         for (int h = 0; h < 2; h++) {
             for (int j = 0; j < 2; j++) {
                 int a = 1 - j;
-                int s = carried_sheet(h, sheets_agree[j]);
+                int s = carried_sheet(h, frame.sheets_agree[j]);
                 carry_triangle(new_tet[i], h, a, 2, 3, j, tet[j]->cusp_nbhd_position, s, v[j][3], v[j][(i + 1) % 3],
                                v[j][(i + 2) % 3]);
             }

@@ -217,9 +217,32 @@ void carry_shapes_two_to_three(const TwoToThreeFrame &frame);
 void carry_canonize_info_two_to_three(const TwoToThreeFrame &frame);
 void carry_cross_sections_two_to_three(const TwoToThreeFrame &frame);
 void carry_positions_two_to_three(const TwoToThreeFrame &frame);
-void carry_cross_sections_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], Tetrahedron *new_tet[2]);
-void carry_positions_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], const Boolean sheets_agree[3],
-                                  Tetrahedron *new_tet[2]);
+
+// The 3-2 move's frame. tet[0..2] are the tetrahedra round the removed edge,
+// whose ends are v[k][0] and v[k][1] in tet[k]; tet[k] meets tet[k+1] across
+// its face v[k][2] and tet[k-1] across v[k][3]; sheets_agree[k] as in the 2-3
+// move. new_tet[i] holds the end v[·][1-i] at its vertex w[i][3]; its face
+// w[i][j] takes the place of old face v[j][i], its vertices w[i][(j+1) mod 3]
+// and w[i][(j+2) mod 3] are old v[j][2] and v[j][3].
+struct ThreeToTwoFrame {
+    Tetrahedron *tet[3];
+    VertexIndex v[3][4];
+    Boolean sheets_agree[3];
+    Tetrahedron *new_tet[2];
+};
+
+// The steps of the 3-2 move, in the order the move takes them.
+ThreeToTwoFrame label_three_to_two(EdgeClass *edge);
+Boolean three_to_two_is_refused(const ThreeToTwoFrame &frame);
+void glue_outer_faces_three_to_two(const ThreeToTwoFrame &frame);
+void glue_inner_face_three_to_two(const ThreeToTwoFrame &frame);
+void set_cusps_three_to_two(const ThreeToTwoFrame &frame);
+void carry_curves_three_to_two(const ThreeToTwoFrame &frame);
+void release_removed_class(EdgeClass *edge, EdgeClass **where_to_resume);
+void take_edge_classes_three_to_two(const ThreeToTwoFrame &frame);
+void carry_shapes_three_to_two(const ThreeToTwoFrame &frame);
+void carry_cross_sections_three_to_two(const ThreeToTwoFrame &frame);
+void carry_positions_three_to_two(const ThreeToTwoFrame &frame);
 
 }  // namespace
 
@@ -277,134 +300,33 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
         uFatalError("1three_to_two", "simplify_triangulation");
     if (edge->is_singular)
         return result_failed;
-
-    Tetrahedron *tet[3];
-    VertexIndex v[3][4];
-    Boolean sheets_agree[3];
-
-    tet[0] = edge->incident_tet;
-    EdgeIndex e = edge->incident_edge_index;
-    v[0][0] = one_vertex_at_edge[e];
-    v[0][1] = other_vertex_at_edge[e];
-    v[0][2] = remaining_face[v[0][0]][v[0][1]];
-    v[0][3] = remaining_face[v[0][1]][v[0][0]];
-    sheets_agree[0] = TRUE;
-    for (int k = 0; k < 2; k++) {
-        Permutation g = tet[k]->gluing[v[k][2]];
-        tet[k + 1] = tet[k]->neighbor[v[k][2]];
-        v[k + 1][0] = evaluate_permutation(g, v[k][0]);
-        v[k + 1][1] = evaluate_permutation(g, v[k][1]);
-        v[k + 1][2] = evaluate_permutation(g, v[k][3]);
-        v[k + 1][3] = evaluate_permutation(g, v[k][2]);
-        sheets_agree[k + 1] = sheets_agree_across(sheets_agree[k], g);
-    }
-
-    if (tet[0] == tet[1] || tet[1] == tet[2] || tet[2] == tet[0])
+    ThreeToTwoFrame frame = label_three_to_two(edge);
+    if (three_to_two_is_refused(frame))
         return result_failed;
-    for (int j = 0; j < 3; j++)
-        for (int i = 0; i < 2; i++)
-            if (face_glued_to_itself(tet[j], v[j][i]))
-                return result_failed;
-
-    if (tet[0]->canonize_info != nullptr)
+    if (frame.tet[0]->canonize_info != nullptr)
         uFatalError("three_to_two", "simplify_triangulation");
 
-    Tetrahedron *new_tet[2];
-    for (int i = 0; i < 2; i++)
-        new_tet[i] = new_tetrahedron();
-
-    // Outer faces, read as we go (see the 2-3 move).
-    for (int i = 0; i < 2; i++)
-        for (int j = 0; j < 3; j++) {
-            Permutation g = tet[j]->gluing[v[j][i]];
-            int image[4];
-            image[w[i][j]] = evaluate_permutation(g, v[j][i]);
-            image[w[i][(j + 1) % 3]] = evaluate_permutation(g, v[j][2]);
-            image[w[i][(j + 2) % 3]] = evaluate_permutation(g, v[j][3]);
-            image[w[i][3]] = evaluate_permutation(g, v[j][1 - i]);
-            new_tet[i]->neighbor[w[i][j]] = tet[j]->neighbor[v[j][i]];
-            new_tet[i]->gluing[w[i][j]] = permutation_from_images(image);
-            set_inverse_neighbor_and_gluing(new_tet[i], w[i][j]);
-        }
-
-    for (int i = 0; i < 2; i++) {
-        new_tet[i]->neighbor[w[i][3]] = new_tet[1 - i];
-        new_tet[i]->gluing[w[i][3]] = swap_2_3;
-    }
-
-    for (int i = 0; i < 2; i++) {
-        for (int j = 0; j < 3; j++)
-            new_tet[i]->cusp[w[i][j]] = tet[(j + 1) % 3]->cusp[v[(j + 1) % 3][3]];
-        new_tet[i]->cusp[w[i][3]] = tet[0]->cusp[v[0][1 - i]];
-    }
-
-    for (int c = M; c <= L; c++)
-        for (int h = 0; h < 2; h++)
-            for (int i = 0; i < 2; i++) {
-                int(*curve)[4] = new_tet[i]->curve[c][h];
-                for (int j = 0; j < 3; j++) {
-                    int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                    curve[w[i][j]][w[i][j1]] =
-                        tet[j1]->curve[c][carried_sheet(h, sheets_agree[j1])][v[j1][3]][v[j1][i]];
-                    curve[w[i][j]][w[i][j2]] =
-                        tet[j2]->curve[c][carried_sheet(h, sheets_agree[j2])][v[j2][2]][v[j2][i]];
-                    curve[w[i][j]][w[i][3]] = -(curve[w[i][j]][w[i][j1]] + curve[w[i][j]][w[i][j2]]);
-                }
-                for (int j = 0; j < 3; j++)
-                    curve[w[i][3]][w[i][j]] =
-                        tet[j]->curve[c][carried_sheet(h, sheets_agree[j])][v[j][1 - i]][v[j][i]];
-            }
-
-    *where_to_resume = edge->prev;
-    remove_edge_class(edge);
-    my_free(edge);
-
-    for (int i = 0; i < 2; i++)
-        for (int j = 0; j < 3; j++) {
-            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            EdgeIndex horizontal = edge_between_vertices[w[i][j]][w[i][j1]];
-            EdgeIndex vertical = edge_between_vertices[w[i][j]][w[i][3]];
-            EdgeIndex old_horizontal = edge_between_vertices[v[j2][2]][v[j2][3]];
-            EdgeIndex old_vertical = edge_between_vertices[v[j2][2]][v[j2][1 - i]];
-            EdgeClass *horizontal_class = tet[j2]->edge_class[old_horizontal];
-            EdgeClass *vertical_class = tet[j2]->edge_class[old_vertical];
-            new_tet[i]->edge_class[horizontal] = horizontal_class;
-            new_tet[i]->edge_class[vertical] = vertical_class;
-            new_tet[i]->edge_orientation[horizontal] =
-                carried_orientation(tet[j2]->edge_orientation[old_horizontal], sheets_agree[j2]);
-            new_tet[i]->edge_orientation[vertical] =
-                carried_orientation(tet[j2]->edge_orientation[old_vertical], sheets_agree[j2]);
-            vertical_class->order--;
-            if (i == 0)
-                horizontal_class->order++;
-            horizontal_class->incident_tet = new_tet[i];
-            horizontal_class->incident_edge_index = horizontal;
-            vertical_class->incident_tet = new_tet[i];
-            vertical_class->incident_edge_index = vertical;
-        }
-
+    allocate_tetrahedra(frame.new_tet, 2);
+    glue_outer_faces_three_to_two(frame);
+    glue_inner_face_three_to_two(frame);
+    set_cusps_three_to_two(frame);
+    carry_curves_three_to_two(frame);
+    release_removed_class(edge, where_to_resume);
+    take_edge_classes_three_to_two(frame);
     if (keep_shapes && kernel_forms->moves_carry_solver_data)
-        for (int i = 0; i < 2; i++)
-            update_tet_angles(new_tet[i]);
+        for (Tetrahedron *new_tet : frame.new_tet)
+            update_tet_angles(new_tet);
 
-    if (tet[0]->shape[complete] != nullptr) {
-        for (int i = 0; i < 2; i++)
-            give_shapes(new_tet[i]);
-        for (int i = 0; i < 2; i++)
-            for (int j = 0; j < 3; j++) {
-                int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                add_edge_angles(tet[j1], edge_between_vertices[v[j1][3]][v[j1][1 - i]], tet[j2],
-                                edge_between_vertices[v[j2][2]][v[j2][1 - i]], new_tet[i],
-                                edge_between_vertices[w[i][j]][w[i][3]]);
-            }
-    }
+    // Attachments the first old tetrahedron carries, in this order (a
+    // canonization record was refused above).
+    if (frame.tet[0]->shape[complete] != nullptr)
+        carry_shapes_three_to_two(frame);
+    if (frame.tet[0]->cross_section != nullptr)
+        carry_cross_sections_three_to_two(frame);
+    if (frame.tet[0]->cusp_nbhd_position != nullptr)
+        carry_positions_three_to_two(frame);
 
-    if (tet[0]->cross_section != nullptr)
-        carry_cross_sections_three_to_two(tet, v, new_tet);
-    if (tet[0]->cusp_nbhd_position != nullptr)
-        carry_positions_three_to_two(tet, v, sheets_agree, new_tet);
-
-    replace_tetrahedra(new_tet, 2, tet, 3);
+    replace_tetrahedra(frame.new_tet, 2, frame.tet, 3);
     (*num_tetrahedra_ptr)--;
     return result_ok;
 }
@@ -1221,6 +1143,176 @@ void carry_canonize_info_two_to_three(const TwoToThreeFrame &frame)
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The steps of the 3-2 move
+// ---------------------------------------------------------------------------
+
+namespace {
+
+ThreeToTwoFrame label_three_to_two(EdgeClass *edge)
+{
+    ThreeToTwoFrame frame{};
+    auto &tet = frame.tet;
+    auto &v = frame.v;
+    tet[0] = edge->incident_tet;
+    EdgeIndex e = edge->incident_edge_index;
+    v[0][0] = one_vertex_at_edge[e];
+    v[0][1] = other_vertex_at_edge[e];
+    v[0][2] = remaining_face[v[0][0]][v[0][1]];
+    v[0][3] = remaining_face[v[0][1]][v[0][0]];
+    frame.sheets_agree[0] = TRUE;
+    for (int k = 0; k < 2; k++) {
+        Permutation g = tet[k]->gluing[v[k][2]];
+        tet[k + 1] = tet[k]->neighbor[v[k][2]];
+        v[k + 1][0] = evaluate_permutation(g, v[k][0]);
+        v[k + 1][1] = evaluate_permutation(g, v[k][1]);
+        v[k + 1][2] = evaluate_permutation(g, v[k][3]);
+        v[k + 1][3] = evaluate_permutation(g, v[k][2]);
+        frame.sheets_agree[k + 1] = sheets_agree_across(frame.sheets_agree[k], g);
+    }
+    return frame;
+}
+
+// Refused when the three tetrahedra are not distinct or an outer face is glued
+// to itself.
+Boolean three_to_two_is_refused(const ThreeToTwoFrame &frame)
+{
+    const auto &tet = frame.tet;
+    if (tet[0] == tet[1] || tet[1] == tet[2] || tet[2] == tet[0])
+        return TRUE;
+    for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 2; i++)
+            if (face_glued_to_itself(tet[j], frame.v[j][i]))
+                return TRUE;
+    return FALSE;
+}
+
+// Read as we go, as in the 2-3 move.
+void glue_outer_faces_three_to_two(const ThreeToTwoFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 3; j++) {
+            Permutation g = tet[j]->gluing[v[j][i]];
+            int image[4];
+            image[w[i][j]] = evaluate_permutation(g, v[j][i]);
+            image[w[i][(j + 1) % 3]] = evaluate_permutation(g, v[j][2]);
+            image[w[i][(j + 2) % 3]] = evaluate_permutation(g, v[j][3]);
+            image[w[i][3]] = evaluate_permutation(g, v[j][1 - i]);
+            frame.new_tet[i]->neighbor[w[i][j]] = tet[j]->neighbor[v[j][i]];
+            frame.new_tet[i]->gluing[w[i][j]] = permutation_from_images(image);
+            set_inverse_neighbor_and_gluing(frame.new_tet[i], w[i][j]);
+        }
+}
+
+// Face 2 of new_tet[0] meets face 3 of new_tet[1].
+void glue_inner_face_three_to_two(const ThreeToTwoFrame &frame)
+{
+    for (int i = 0; i < 2; i++) {
+        frame.new_tet[i]->neighbor[w[i][3]] = frame.new_tet[1 - i];
+        frame.new_tet[i]->gluing[w[i][3]] = swap_2_3;
+    }
+}
+
+void set_cusps_three_to_two(const ThreeToTwoFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 2; i++) {
+        for (int j = 0; j < 3; j++)
+            frame.new_tet[i]->cusp[w[i][j]] = tet[(j + 1) % 3]->cusp[v[(j + 1) % 3][3]];
+        frame.new_tet[i]->cusp[w[i][3]] = tet[0]->cusp[v[0][1 - i]];
+    }
+}
+
+// Curve c on sheet h of new_tet[i]: the triangles at w[i][0..2] take two sides
+// from the old tetrahedra and close to zero; the triangle at w[i][3] is the
+// old one at the removed edge's end.
+void carry_curve_three_to_two(const ThreeToTwoFrame &frame, int c, int h, int i)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    int(*curve)[4] = frame.new_tet[i]->curve[c][h];
+    for (int j = 0; j < 3; j++) {
+        int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        curve[w[i][j]][w[i][j1]] = tet[j1]->curve[c][carried_sheet(h, frame.sheets_agree[j1])][v[j1][3]][v[j1][i]];
+        curve[w[i][j]][w[i][j2]] = tet[j2]->curve[c][carried_sheet(h, frame.sheets_agree[j2])][v[j2][2]][v[j2][i]];
+        curve[w[i][j]][w[i][3]] = -(curve[w[i][j]][w[i][j1]] + curve[w[i][j]][w[i][j2]]);
+    }
+    for (int j = 0; j < 3; j++)
+        curve[w[i][3]][w[i][j]] = tet[j]->curve[c][carried_sheet(h, frame.sheets_agree[j])][v[j][1 - i]][v[j][i]];
+}
+
+void carry_curves_three_to_two(const ThreeToTwoFrame &frame)
+{
+    for (int c = M; c <= L; c++)
+        for (int h = 0; h < 2; h++)
+            for (int i = 0; i < 2; i++)
+                carry_curve_three_to_two(frame, c, h, i);
+}
+
+// where_to_resume receives the class before edge, perhaps the begin sentinel;
+// edge is then unlinked and released.
+void release_removed_class(EdgeClass *edge, EdgeClass **where_to_resume)
+{
+    *where_to_resume = edge->prev;
+    remove_edge_class(edge);
+    my_free(edge);
+}
+
+// The horizontal and vertical edges at w[i][j] take tet[j2]'s classes and, by
+// the sheet rule, its orientations; the valences and representatives change
+// in the same order, so the last assignment wins.
+void take_edge_classes_three_to_two(const ThreeToTwoFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 3; j++) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            Tetrahedron *new_tet = frame.new_tet[i];
+            EdgeIndex horizontal = edge_between_vertices[w[i][j]][w[i][j1]];
+            EdgeIndex vertical = edge_between_vertices[w[i][j]][w[i][3]];
+            EdgeIndex old_horizontal = edge_between_vertices[v[j2][2]][v[j2][3]];
+            EdgeIndex old_vertical = edge_between_vertices[v[j2][2]][v[j2][1 - i]];
+            EdgeClass *horizontal_class = tet[j2]->edge_class[old_horizontal];
+            EdgeClass *vertical_class = tet[j2]->edge_class[old_vertical];
+            new_tet->edge_class[horizontal] = horizontal_class;
+            new_tet->edge_class[vertical] = vertical_class;
+            new_tet->edge_orientation[horizontal] =
+                carried_orientation(tet[j2]->edge_orientation[old_horizontal], frame.sheets_agree[j2]);
+            new_tet->edge_orientation[vertical] =
+                carried_orientation(tet[j2]->edge_orientation[old_vertical], frame.sheets_agree[j2]);
+            vertical_class->order--;
+            if (i == 0)
+                horizontal_class->order++;
+            horizontal_class->incident_tet = new_tet;
+            horizontal_class->incident_edge_index = horizontal;
+            vertical_class->incident_tet = new_tet;
+            vertical_class->incident_edge_index = vertical;
+        }
+}
+
+// The three edges at w[i][3] each sum two old shapes, which fixes all three
+// shape parameters.
+void carry_shapes_three_to_two(const ThreeToTwoFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (Tetrahedron *new_tet : frame.new_tet)
+        give_shapes(new_tet);
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 3; j++) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            add_edge_angles(tet[j1], edge_between_vertices[v[j1][3]][v[j1][1 - i]], tet[j2],
+                            edge_between_vertices[v[j2][2]][v[j2][1 - i]], frame.new_tet[i],
+                            edge_between_vertices[w[i][j]][w[i][3]]);
+        }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // How the moves hand on cross sections and cusp-neighbourhood positions
 // ---------------------------------------------------------------------------
 
@@ -1305,8 +1397,11 @@ void carry_positions_two_to_three(const TwoToThreeFrame &frame)
     }
 }
 
-void carry_cross_sections_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], Tetrahedron *new_tet[2])
+void carry_cross_sections_three_to_two(const ThreeToTwoFrame &frame)
 {
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    const auto &new_tet = frame.new_tet;
     if (new_tet[0]->shape[complete] == nullptr)
         uFatalError("three_to_two", "simplify_triangulation");
     for (int i = 0; i < 2; i++)
@@ -1324,9 +1419,11 @@ void carry_cross_sections_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4],
         compute_tilts_for_one_tet(new_tet[i]);
 }
 
-void carry_positions_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], const Boolean sheets_agree[3],
-                                  Tetrahedron *new_tet[2])
+void carry_positions_three_to_two(const ThreeToTwoFrame &frame)
 {
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    const auto &new_tet = frame.new_tet;
     if (new_tet[0]->shape[complete] == nullptr)
         uFatalError("three_to_two", "simplify_triangulation");
     for (int i = 0; i < 2; i++)
@@ -1337,7 +1434,7 @@ void carry_positions_three_to_two(Tetrahedron *tet[3], VertexIndex v[3][4], cons
                            v[0][1 - i], v[0][2], v[0][3]);
             for (int j = 0; j < 3; j++) {
                 int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                int s = carried_sheet(h, sheets_agree[j]);
+                int s = carried_sheet(h, frame.sheets_agree[j]);
                 carry_triangle(new_tet[i], h, w[i][j1], w[i][j2], w[i][3], w[i][j], tet[j]->cusp_nbhd_position, s,
                                v[j][2], v[j][3], v[j][1 - i]);
             }

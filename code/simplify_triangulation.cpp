@@ -89,10 +89,17 @@ EdgeClass *new_edge_class()
     return edge;
 }
 
-void give_shapes(Tetrahedron *tet)
+// Each new tetrahedron gets its pair of shapes when the first old one has
+// shapes; FALSE, with nothing given, when it has none.
+Boolean give_shapes(Tetrahedron *old_tet0, Tetrahedron *const new_tet[], int count)
 {
-    tet->shape[complete] = my_new<TetShape>(1);
-    tet->shape[filled] = my_new<TetShape>(1);
+    if (old_tet0->shape[complete] == nullptr)
+        return FALSE;
+    for (int i = 0; i < count; i++) {
+        new_tet[i]->shape[complete] = my_new<TetShape>(1);
+        new_tet[i]->shape[filled] = my_new<TetShape>(1);
+    }
+    return TRUE;
 }
 
 // The start position for an edge class used by the order-four moves: its left
@@ -116,6 +123,22 @@ void remove_structures_unless_positioned(Triangulation *manifold)
 {
     if (manifold->tet_list_begin.next->cusp_nbhd_position == nullptr)
         remove_hyperbolic_structures(manifold);
+}
+
+// Face new_face of new_tet takes the place of the face of old_tet opposite
+// old_vertex[new_face], where old_vertex[x] is the old vertex at new vertex x.
+// The far side is written at once, so when two outer faces of a move are glued
+// to each other, the second one read already names its new tetrahedron.
+void take_outer_face(Tetrahedron *new_tet, FaceIndex new_face, Tetrahedron *old_tet, const VertexIndex old_vertex[4])
+{
+    FaceIndex old_face = old_vertex[new_face];
+    Permutation g = old_tet->gluing[old_face];
+    int image[4];
+    for (int x = 0; x < 4; x++)
+        image[x] = evaluate_permutation(g, old_vertex[x]);
+    new_tet->neighbor[new_face] = old_tet->neighbor[old_face];
+    new_tet->gluing[new_face] = permutation_from_images(image);
+    set_inverse_neighbor_and_gluing(new_tet, new_face);
 }
 
 void allocate_tetrahedra(Tetrahedron *new_tet[], int count)
@@ -278,15 +301,10 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
     if (keep_shapes && kernel_forms->moves_carry_solver_data)
         carry_solver_data_two_to_three(frame);
 
-    // Attachments the first old tetrahedron carries, in this order.
-    if (frame.tet[0]->shape[complete] != nullptr)
-        carry_shapes_two_to_three(frame);
-    if (frame.tet[0]->canonize_info != nullptr)
-        carry_canonize_info_two_to_three(frame);
-    if (frame.tet[0]->cross_section != nullptr)
-        carry_cross_sections_two_to_three(frame);
-    if (frame.tet[0]->cusp_nbhd_position != nullptr)
-        carry_positions_two_to_three(frame);
+    carry_shapes_two_to_three(frame);
+    carry_canonize_info_two_to_three(frame);
+    carry_cross_sections_two_to_three(frame);
+    carry_positions_two_to_three(frame);
 
     replace_tetrahedra(frame.new_tet, 3, frame.tet, 2);
     (*num_tetrahedra_ptr)++;
@@ -317,14 +335,9 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
         for (Tetrahedron *new_tet : frame.new_tet)
             update_tet_angles(new_tet);
 
-    // Attachments the first old tetrahedron carries, in this order (a
-    // canonization record was refused above).
-    if (frame.tet[0]->shape[complete] != nullptr)
-        carry_shapes_three_to_two(frame);
-    if (frame.tet[0]->cross_section != nullptr)
-        carry_cross_sections_three_to_two(frame);
-    if (frame.tet[0]->cusp_nbhd_position != nullptr)
-        carry_positions_three_to_two(frame);
+    carry_shapes_three_to_two(frame);
+    carry_cross_sections_three_to_two(frame);
+    carry_positions_three_to_two(frame);
 
     replace_tetrahedra(frame.new_tet, 2, frame.tet, 3);
     (*num_tetrahedra_ptr)--;
@@ -947,23 +960,18 @@ void glue_inner_faces_two_to_three(const TwoToThreeFrame &frame)
     }
 }
 
-// The far side is read as we go: an outer face glued to another outer face of
-// the pair already names its new tetrahedron.
+// Face j of new_tet[i] takes the place of face v[j][i] of tet[j].
 void glue_outer_faces_two_to_three(const TwoToThreeFrame &frame)
 {
-    const auto &tet = frame.tet;
     const auto &v = frame.v;
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 2; j++) {
-            Permutation g = tet[j]->gluing[v[j][i]];
-            int image[4];
-            image[j] = evaluate_permutation(g, v[j][i]);
-            image[1 - j] = evaluate_permutation(g, v[j][3]);
-            image[2] = evaluate_permutation(g, v[j][(i + 1) % 3]);
-            image[3] = evaluate_permutation(g, v[j][(i + 2) % 3]);
-            frame.new_tet[i]->neighbor[j] = tet[j]->neighbor[v[j][i]];
-            frame.new_tet[i]->gluing[j] = permutation_from_images(image);
-            set_inverse_neighbor_and_gluing(frame.new_tet[i], j);
+            VertexIndex old_vertex[4];
+            old_vertex[j] = v[j][i];
+            old_vertex[1 - j] = v[j][3];
+            old_vertex[2] = v[j][(i + 1) % 3];
+            old_vertex[3] = v[j][(i + 2) % 3];
+            take_outer_face(frame.new_tet[i], j, frame.tet[j], old_vertex);
         }
 }
 
@@ -1108,14 +1116,14 @@ void carry_solver_data_two_to_three(const TwoToThreeFrame &frame)
         update_tet_angles(new_tet);
 }
 
-// The shape at new edge {2,3} is the sum of the old ones there; the rest
-// follow from it.
+// When tet[0] has shapes: the shape at new edge {2,3} is the sum of the old
+// ones there, and the rest follow from it.
 void carry_shapes_two_to_three(const TwoToThreeFrame &frame)
 {
+    if (!give_shapes(frame.tet[0], frame.new_tet, 3))
+        return;
     const auto &tet = frame.tet;
     const auto &v = frame.v;
-    for (Tetrahedron *new_tet : frame.new_tet)
-        give_shapes(new_tet);
     for (int i = 0; i < 3; i++) {
         int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
         add_edge_angles(tet[0], edge_between_vertices[v[0][i1]][v[0][i2]], tet[1],
@@ -1125,10 +1133,13 @@ void carry_shapes_two_to_three(const TwoToThreeFrame &frame)
         compute_remaining_angles(new_tet, 0);
 }
 
-// The new tetrahedra form a coned cell: the outer faces keep the old faces'
-// status, the inner faces lie inside the cell.
+// When tet[0] has a canonization record: the new tetrahedra form a coned
+// cell, whose outer faces keep the old faces' status and whose inner faces
+// lie inside the cell.
 void carry_canonize_info_two_to_three(const TwoToThreeFrame &frame)
 {
+    if (frame.tet[0]->canonize_info == nullptr)
+        return;
     for (int i = 0; i < 3; i++) {
         CanonizeInfo *info = my_new<CanonizeInfo>(1);
         info->part_of_coned_cell = TRUE;
@@ -1186,22 +1197,18 @@ Boolean three_to_two_is_refused(const ThreeToTwoFrame &frame)
     return FALSE;
 }
 
-// Read as we go, as in the 2-3 move.
+// Face w[i][j] of new_tet[i] takes the place of face v[j][i] of tet[j].
 void glue_outer_faces_three_to_two(const ThreeToTwoFrame &frame)
 {
-    const auto &tet = frame.tet;
     const auto &v = frame.v;
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 3; j++) {
-            Permutation g = tet[j]->gluing[v[j][i]];
-            int image[4];
-            image[w[i][j]] = evaluate_permutation(g, v[j][i]);
-            image[w[i][(j + 1) % 3]] = evaluate_permutation(g, v[j][2]);
-            image[w[i][(j + 2) % 3]] = evaluate_permutation(g, v[j][3]);
-            image[w[i][3]] = evaluate_permutation(g, v[j][1 - i]);
-            frame.new_tet[i]->neighbor[w[i][j]] = tet[j]->neighbor[v[j][i]];
-            frame.new_tet[i]->gluing[w[i][j]] = permutation_from_images(image);
-            set_inverse_neighbor_and_gluing(frame.new_tet[i], w[i][j]);
+            VertexIndex old_vertex[4];
+            old_vertex[w[i][j]] = v[j][i];
+            old_vertex[w[i][(j + 1) % 3]] = v[j][2];
+            old_vertex[w[i][(j + 2) % 3]] = v[j][3];
+            old_vertex[w[i][3]] = v[j][1 - i];
+            take_outer_face(frame.new_tet[i], w[i][j], frame.tet[j], old_vertex);
         }
 }
 
@@ -1293,14 +1300,14 @@ void take_edge_classes_three_to_two(const ThreeToTwoFrame &frame)
         }
 }
 
-// The three edges at w[i][3] each sum two old shapes, which fixes all three
-// shape parameters.
+// When tet[0] has shapes: the three edges at w[i][3] each sum two old shapes,
+// which fixes all three shape parameters.
 void carry_shapes_three_to_two(const ThreeToTwoFrame &frame)
 {
+    if (!give_shapes(frame.tet[0], frame.new_tet, 2))
+        return;
     const auto &tet = frame.tet;
     const auto &v = frame.v;
-    for (Tetrahedron *new_tet : frame.new_tet)
-        give_shapes(new_tet);
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 3; j++) {
             int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
@@ -1318,14 +1325,21 @@ void carry_shapes_three_to_two(const ThreeToTwoFrame &frame)
 
 namespace {
 
-VertexCrossSections *new_cross_section()
+// Each new tetrahedron gets a record of the attachment field (its cross
+// section or its cusp-neighbourhood positions) when the first old one has
+// one; FALSE, with nothing given, when it has none. Both are computed from the
+// shapes, so new tetrahedra without shapes are fatal for the move.
+template <typename T>
+Boolean give_attachment(T *Tetrahedron::*field, Tetrahedron *old_tet0, Tetrahedron *const new_tet[], int count,
+                        const char *move)
 {
-    return my_new<VertexCrossSections>(1);
-}
-
-CuspNbhdPosition *new_position()
-{
-    return my_new<CuspNbhdPosition>(1);
+    if (old_tet0->*field == nullptr)
+        return FALSE;
+    if (new_tet[0]->shape[complete] == nullptr)
+        uFatalError(move, "simplify_triangulation");
+    for (int i = 0; i < count; i++)
+        new_tet[i]->*field = my_new<T>(1);
+    return TRUE;
 }
 
 // One vertex triangle of a new tetrahedron on sheet h, at vertex a, from the
@@ -1350,15 +1364,16 @@ void carry_triangle(Tetrahedron *new_tet, int h, int a, int f0, int f1, int f2, 
     }
 }
 
+// When tet[0] has a cross section: each vertex triangle of a new tetrahedron
+// is scaled from one side length of the old triangle at that vertex; then
+// the tilts.
 void carry_cross_sections_two_to_three(const TwoToThreeFrame &frame)
 {
+    if (!give_attachment(&Tetrahedron::cross_section, frame.tet[0], frame.new_tet, 3, "two_to_three"))
+        return;
     const auto &tet = frame.tet;
     const auto &v = frame.v;
     const auto &new_tet = frame.new_tet;
-    if (new_tet[0]->shape[complete] == nullptr)
-        uFatalError("two_to_three", "simplify_triangulation");
-    for (int i = 0; i < 3; i++)
-        new_tet[i]->cross_section = new_cross_section();
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 2; j++)
             compute_three_edge_lengths(new_tet[i], static_cast<VertexIndex>(1 - j), static_cast<FaceIndex>(j),
@@ -1371,15 +1386,15 @@ void carry_cross_sections_two_to_three(const TwoToThreeFrame &frame)
         compute_tilts_for_one_tet(new_tet[i]);
 }
 
+// When tet[0] has cusp-neighbourhood positions: each vertex triangle of a
+// new tetrahedron from the old one at that vertex.
 void carry_positions_two_to_three(const TwoToThreeFrame &frame)
 {
+    if (!give_attachment(&Tetrahedron::cusp_nbhd_position, frame.tet[0], frame.new_tet, 3, "two_to_three"))
+        return;
     const auto &tet = frame.tet;
     const auto &v = frame.v;
     const auto &new_tet = frame.new_tet;
-    if (new_tet[0]->shape[complete] == nullptr)
-        uFatalError("two_to_three", "simplify_triangulation");
-    for (int i = 0; i < 3; i++)
-        new_tet[i]->cusp_nbhd_position = new_position();
     for (int i = 0; i < 3; i++) {
         for (int h = 0; h < 2; h++) {
             for (int j = 0; j < 2; j++) {
@@ -1397,15 +1412,15 @@ void carry_positions_two_to_three(const TwoToThreeFrame &frame)
     }
 }
 
+// When tet[0] has a cross section: the triangle at w[i][3] is copied, the
+// others are scaled from one old side length each; then the tilts.
 void carry_cross_sections_three_to_two(const ThreeToTwoFrame &frame)
 {
+    if (!give_attachment(&Tetrahedron::cross_section, frame.tet[0], frame.new_tet, 2, "three_to_two"))
+        return;
     const auto &tet = frame.tet;
     const auto &v = frame.v;
     const auto &new_tet = frame.new_tet;
-    if (new_tet[0]->shape[complete] == nullptr)
-        uFatalError("three_to_two", "simplify_triangulation");
-    for (int i = 0; i < 2; i++)
-        new_tet[i]->cross_section = new_cross_section();
     for (int i = 0; i < 2; i++) {
         VertexCrossSections *cs = new_tet[i]->cross_section;
         for (int j = 0; j < 3; j++)
@@ -1419,15 +1434,15 @@ void carry_cross_sections_three_to_two(const ThreeToTwoFrame &frame)
         compute_tilts_for_one_tet(new_tet[i]);
 }
 
+// When tet[0] has cusp-neighbourhood positions: each vertex triangle of a
+// new tetrahedron from the old one at that vertex.
 void carry_positions_three_to_two(const ThreeToTwoFrame &frame)
 {
+    if (!give_attachment(&Tetrahedron::cusp_nbhd_position, frame.tet[0], frame.new_tet, 2, "three_to_two"))
+        return;
     const auto &tet = frame.tet;
     const auto &v = frame.v;
     const auto &new_tet = frame.new_tet;
-    if (new_tet[0]->shape[complete] == nullptr)
-        uFatalError("three_to_two", "simplify_triangulation");
-    for (int i = 0; i < 2; i++)
-        new_tet[i]->cusp_nbhd_position = new_position();
     for (int i = 0; i < 2; i++) {
         for (int h = 0; h < 2; h++) {
             carry_triangle(new_tet[i], h, w[i][3], w[i][1], w[i][2], w[i][0], tet[0]->cusp_nbhd_position, h,

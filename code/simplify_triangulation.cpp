@@ -21,6 +21,7 @@
 // regluing would leave the new tetrahedra pointing at a released one.
 
 #include <cstdlib>
+#include <utility>
 
 #include "kernel.h"
 #include "chern_simons.h"
@@ -141,6 +142,16 @@ void take_outer_face(Tetrahedron *new_tet, FaceIndex new_face, Tetrahedron *old_
     set_inverse_neighbor_and_gluing(new_tet, new_face);
 }
 
+// A tetrahedron's labels from its edge e: v[0] and v[1] are the edge's ends,
+// v[2] and v[3] the other two vertices, v[2] = remaining_face[v[0]][v[1]].
+void label_from_edge(EdgeIndex e, VertexIndex v[4])
+{
+    v[0] = one_vertex_at_edge[e];
+    v[1] = other_vertex_at_edge[e];
+    v[2] = remaining_face[v[0]][v[1]];
+    v[3] = remaining_face[v[1]][v[0]];
+}
+
 void allocate_tetrahedra(Tetrahedron *new_tet[], int count)
 {
     for (int i = 0; i < count; i++)
@@ -157,16 +168,23 @@ void represent_edge_classes_at(Tetrahedron *tet)
     }
 }
 
+// The old tetrahedra of a move leave the list and are released with their
+// attachments, in order.
+void release_tetrahedra(Tetrahedron *const old_tet[], int count)
+{
+    for (int k = 0; k < count; k++) {
+        remove_tetrahedron(old_tet[k]);
+        free_tetrahedron(old_tet[k]);
+    }
+}
+
 // The new tetrahedra of a move take the place of the first old one in the
-// list, in order; the old ones are then released with their attachments.
+// list, in order; the old ones are then released.
 void replace_tetrahedra(Tetrahedron *const new_tet[], int num_new, Tetrahedron *const old_tet[], int num_old)
 {
     for (int i = 0; i < num_new; i++)
         insert_tetrahedron_before(new_tet[i], old_tet[0]);
-    for (int k = 0; k < num_old; k++) {
-        remove_tetrahedron(old_tet[k]);
-        free_tetrahedron(old_tet[k]);
-    }
+    release_tetrahedra(old_tet, num_old);
 }
 
 // Passes over the edge list, each trying the move for every class of order
@@ -267,6 +285,37 @@ void carry_shapes_three_to_two(const ThreeToTwoFrame &frame);
 void carry_cross_sections_three_to_two(const ThreeToTwoFrame &frame);
 void carry_positions_three_to_two(const ThreeToTwoFrame &frame);
 
+// The cancellation's frame. tet[0] and tet[1] are the pillow round the removed
+// edge, whose ends are v[k][0] and v[k][1] in tet[k]; they meet across tet[0]'s
+// faces v[0][2] and v[0][3], and v[1][k] is the image of v[0][k] there.
+// orientation[k] is tet[k]'s orientation relative to tet[0], 0 or 1.
+// outer_edge[k] is the class of tet[k]'s edge opposite the removed one;
+// outer_edge[1] is absorbed into outer_edge[0]. delta[c][j][h] counts the
+// strands of curve c on sheet h that move at end j of the absorbed edge.
+struct CancellationFrame {
+    EdgeClass *edge;
+    Tetrahedron *tet[2];
+    VertexIndex v[2][4];
+    int orientation[2];
+    EdgeClass *outer_edge[2];
+    int delta[2][2][2];
+};
+
+// The steps of the cancellation, in the order it takes them.
+CancellationFrame label_cancellation(EdgeClass *edge);
+Boolean pillow_faces_match(const CancellationFrame &frame);
+FuncResult cancel_at_finite_vertex(const CancellationFrame &frame, EdgeClass **where_to_resume,
+                                   int *num_tetrahedra_ptr);
+Boolean pair_is_whole_triangulation(const CancellationFrame &frame);
+Boolean pair_has_face_glued_to_itself(const CancellationFrame &frame);
+void find_strands_to_move(CancellationFrame *frame);
+void absorb_outer_edge(const CancellationFrame &frame, int num_tetrahedra);
+void merge_outer_edges(const CancellationFrame &frame);
+void lower_valences_of_pair(const CancellationFrame &frame);
+void release_cancelled_classes(const CancellationFrame &frame, EdgeClass **where_to_resume);
+void represent_classes_beyond_pair(const CancellationFrame &frame);
+void glue_across_pair(const CancellationFrame &frame);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -354,161 +403,26 @@ FuncResult cancel_tetrahedra(EdgeClass *edge, EdgeClass **where_to_resume, int *
         uFatalError("cancel_tetrahedra", "simplify_triangulation");
     if (edge->is_singular)
         return result_failed;
-
-    Tetrahedron *tet[2];
-    VertexIndex v[2][4];
-    int orientation[2];
-
-    tet[0] = edge->incident_tet;
-    EdgeIndex e = edge->incident_edge_index;
-    v[0][0] = one_vertex_at_edge[e];
-    v[0][1] = other_vertex_at_edge[e];
-    v[0][2] = remaining_face[v[0][1]][v[0][0]];
-    v[0][3] = remaining_face[v[0][0]][v[0][1]];
-    orientation[0] = 0;
-
-    if (tet[0]->neighbor[v[0][2]] == tet[0])
+    CancellationFrame frame = label_cancellation(edge);
+    if (frame.tet[1] == frame.tet[0])
         return result_failed;
-    if (tet[0]->neighbor[v[0][2]] != tet[0]->neighbor[v[0][3]] ||
-        tet[0]->gluing[v[0][2]] != tet[0]->gluing[v[0][3]])
+    if (!pillow_faces_match(frame))
         uFatalError("1cancel_tetrahedra", "simplify_triangulation");
-
-    tet[1] = tet[0]->neighbor[v[0][2]];
-    Permutation g = tet[0]->gluing[v[0][2]];
-    for (int k = 0; k < 4; k++)
-        v[1][k] = evaluate_permutation(g, v[0][k]);
-    orientation[1] = even_gluing(g) ? 1 - orientation[0] : orientation[0];
-    if (tet[1] == tet[0])
+    if (frame.outer_edge[0]->is_singular && frame.outer_edge[1]->is_singular)
+        return result_failed;
+    if (frame.outer_edge[0] == frame.outer_edge[1])
+        return cancel_at_finite_vertex(frame, where_to_resume, num_tetrahedra_ptr);
+    if (pair_is_whole_triangulation(frame) || pair_has_face_glued_to_itself(frame))
         return result_failed;
 
-    EdgeClass *outer_edge[2];
-    for (int k = 0; k < 2; k++)
-        outer_edge[k] = tet[k]->edge_class[edge_between_vertices[v[k][2]][v[k][3]]];
-    if (outer_edge[0]->is_singular && outer_edge[1]->is_singular)
-        return result_failed;
-
-    if (outer_edge[0] == outer_edge[1]) {
-        for (int i = 0; i < 2; i++)
-            if (tet[0]->cusp[v[0][i]]->is_finite && tet[0]->neighbor[v[0][1 - i]] == tet[1] &&
-                tet[0]->neighbor[v[0][i]] != tet[1] && tet[0]->gluing[v[0][1 - i]] == tet[0]->gluing[v[0][2]])
-                return cancel_tetrahedra_with_finite_vertex(tet[0], v[0][i], edge, where_to_resume,
-                                                            num_tetrahedra_ptr);
-        return result_failed;
-    }
-
-    Boolean all_within_pair = TRUE;
-    for (int k = 0; k < 2; k++)
-        for (int j = 0; j < 2; j++) {
-            Tetrahedron *nbr = tet[k]->neighbor[v[k][j]];
-            if (nbr != tet[0] && nbr != tet[1])
-                all_within_pair = FALSE;
-        }
-    if (all_within_pair)
-        return result_failed;
-    for (int k = 0; k < 2; k++)
-        for (int j = 0; j < 2; j++)
-            if (face_glued_to_itself(tet[k], v[k][j]))
-                return result_failed;
-
-    // Strands that cross the absorbed edge's link side move over to the
-    // surviving one.
-    int delta[2][2][2];
-    for (int c = M; c <= L; c++)
-        for (int j = 0; j < 2; j++)
-            for (int h = 0; h < 2; h++) {
-                int h0 = orientation[0] == orientation[1] ? h : 1 - h;
-                delta[c][j][h] = tet[1]->curve[c][h][v[1][2 + j]][v[1][0]] + tet[0]->curve[c][h0][v[0][2 + j]][v[0][0]];
-            }
-
-    Boolean tetrahedra_agree = orientation[0] == orientation[1] ? TRUE : FALSE;
-    Boolean edge_orientations_agree =
-        tet[0]->edge_orientation[edge_between_faces[v[0][0]][v[0][1]]] ==
-                tet[1]->edge_orientation[edge_between_faces[v[1][0]][v[1][1]]]
-            ? TRUE
-            : FALSE;
-    Boolean class_orientations_agree = tetrahedra_agree == edge_orientations_agree ? TRUE : FALSE;
-
-    // Every occurrence of outer_edge[1] comes to name outer_edge[0].
-    PositionedTet p0;
-    p0.tet = tet[1];
-    p0.near_face = v[1][1];
-    p0.left_face = v[1][0];
-    p0.right_face = v[1][3];
-    p0.bottom_face = v[1][2];
-    p0.orientation = orientation[1] == 0 ? right_handed : left_handed;
-    PositionedTet p = p0;
-    int steps = 0;
-    do {
-        if (++steps > edge_walk_bound(*num_tetrahedra_ptr))
-            uFatalError("cancel_tetrahedra", "simplify_triangulation");
-        for (int c = M; c <= L; c++)
-            for (int j = 0; j < 2; j++) {
-                FaceIndex a = j == 0 ? p.bottom_face : p.right_face;
-                for (int h = 0; h < 2; h++) {
-                    int h1 = p.orientation == p0.orientation ? h : 1 - h;
-                    p.tet->curve[c][h][a][p.left_face] -= delta[c][j][h1];
-                    p.tet->curve[c][h][a][p.near_face] += delta[c][j][h1];
-                }
-            }
-        EdgeIndex left_edge = edge_between_faces[p.near_face][p.left_face];
-        p.tet->edge_class[left_edge] = outer_edge[0];
-        if (!class_orientations_agree)
-            p.tet->edge_orientation[left_edge] = opposite_orientation(p.tet->edge_orientation[left_edge]);
-        veer_left(&p);
-    } while (!same_positioned_tet(&p, &p0));
-
-    outer_edge[0]->order += outer_edge[1]->order;
-    if (outer_edge[1]->is_singular) {
-        outer_edge[0]->is_singular = TRUE;
-        outer_edge[0]->singular_index = outer_edge[1]->singular_index;
-        outer_edge[0]->singular_order = outer_edge[1]->singular_order;
-    }
-
-    for (int k = 0; k < 2; k++)
-        for (int e6 = 0; e6 < 6; e6++)
-            tet[k]->edge_class[e6]->order--;
-
-    *where_to_resume = edge->prev == outer_edge[1] ? outer_edge[1]->prev : edge->prev;
-    remove_edge_class(edge);
-    remove_edge_class(outer_edge[1]);
-    my_free(edge);
-    my_free(outer_edge[1]);
-
-    for (int k = 0; k < 2; k++)
-        for (int j = 0; j < 2; j++) {
-            Tetrahedron *t = tet[k]->neighbor[v[k][j]];
-            if (t == tet[0] || t == tet[1])
-                continue;
-            for (int e6 = 0; e6 < 6; e6++) {
-                t->edge_class[e6]->incident_tet = t;
-                t->edge_class[e6]->incident_edge_index = e6;
-            }
-        }
-
-    // The tetrahedra beyond the pair's two outer faces at each end of the
-    // removed edge are glued to each other directly.
-    for (int i = 0; i < 2; i++) {
-        Tetrahedron *nbr[2];
-        VertexIndex u[2][4];
-        for (int k = 0; k < 2; k++) {
-            nbr[k] = tet[k]->neighbor[v[k][i]];
-            Permutation gl = tet[k]->gluing[v[k][i]];
-            for (int m = 0; m < 4; m++)
-                u[k][m] = evaluate_permutation(gl, v[k][m]);
-        }
-        for (int k = 0; k < 2; k++) {
-            int image[4];
-            for (int m = 0; m < 4; m++)
-                image[u[k][m]] = u[1 - k][m];
-            nbr[k]->neighbor[u[k][i]] = nbr[1 - k];
-            nbr[k]->gluing[u[k][i]] = permutation_from_images(image);
-        }
-    }
-
-    for (int k = 0; k < 2; k++) {
-        remove_tetrahedron(tet[k]);
-        free_tetrahedron(tet[k]);
-    }
+    find_strands_to_move(&frame);
+    absorb_outer_edge(frame, *num_tetrahedra_ptr);
+    merge_outer_edges(frame);
+    lower_valences_of_pair(frame);
+    release_cancelled_classes(frame, where_to_resume);
+    represent_classes_beyond_pair(frame);
+    glue_across_pair(frame);
+    release_tetrahedra(frame.tet, 2);
     *num_tetrahedra_ptr -= 2;
     return result_ok;
 }
@@ -1165,11 +1079,7 @@ ThreeToTwoFrame label_three_to_two(EdgeClass *edge)
     auto &tet = frame.tet;
     auto &v = frame.v;
     tet[0] = edge->incident_tet;
-    EdgeIndex e = edge->incident_edge_index;
-    v[0][0] = one_vertex_at_edge[e];
-    v[0][1] = other_vertex_at_edge[e];
-    v[0][2] = remaining_face[v[0][0]][v[0][1]];
-    v[0][3] = remaining_face[v[0][1]][v[0][0]];
+    label_from_edge(edge->incident_edge_index, v[0]);
     frame.sheets_agree[0] = TRUE;
     for (int k = 0; k < 2; k++) {
         Permutation g = tet[k]->gluing[v[k][2]];
@@ -1315,6 +1225,245 @@ void carry_shapes_three_to_two(const ThreeToTwoFrame &frame)
                             edge_between_vertices[v[j2][2]][v[j2][1 - i]], frame.new_tet[i],
                             edge_between_vertices[w[i][j]][w[i][3]]);
         }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The steps of the cancellation
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Everything is read before any refusal: the reads change nothing.
+CancellationFrame label_cancellation(EdgeClass *edge)
+{
+    CancellationFrame frame{};
+    auto &tet = frame.tet;
+    auto &v = frame.v;
+    frame.edge = edge;
+    tet[0] = edge->incident_tet;
+    label_from_edge(edge->incident_edge_index, v[0]);
+    std::swap(v[0][2], v[0][3]);  // the other way round from the 3-2 move
+    frame.orientation[0] = 0;
+    tet[1] = tet[0]->neighbor[v[0][2]];
+    Permutation g = tet[0]->gluing[v[0][2]];
+    for (int k = 0; k < 4; k++)
+        v[1][k] = evaluate_permutation(g, v[0][k]);
+    frame.orientation[1] = even_gluing(g) ? 1 - frame.orientation[0] : frame.orientation[0];
+    for (int k = 0; k < 2; k++)
+        frame.outer_edge[k] = tet[k]->edge_class[edge_between_vertices[v[k][2]][v[k][3]]];
+    return frame;
+}
+
+// An edge of order 2 lies in two faces of tet[0] that lead to one tetrahedron
+// by one gluing; anything else means inconsistent gluings.
+Boolean pillow_faces_match(const CancellationFrame &frame)
+{
+    Tetrahedron *tet0 = frame.tet[0];
+    const auto &v = frame.v;
+    return tet0->neighbor[v[0][2]] == tet0->neighbor[v[0][3]] && tet0->gluing[v[0][2]] == tet0->gluing[v[0][3]]
+               ? TRUE
+               : FALSE;
+}
+
+// The opposite edges are one class: the pillow is cancelled with the finite
+// vertex at the first end v[0][i] of the removed edge where the pattern holds,
+// and refused when it holds at neither end.
+FuncResult cancel_at_finite_vertex(const CancellationFrame &frame, EdgeClass **where_to_resume,
+                                   int *num_tetrahedra_ptr)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    for (int i = 0; i < 2; i++)
+        if (tet[0]->cusp[v[0][i]]->is_finite && tet[0]->neighbor[v[0][1 - i]] == tet[1] &&
+            tet[0]->neighbor[v[0][i]] != tet[1] && tet[0]->gluing[v[0][1 - i]] == tet[0]->gluing[v[0][2]])
+            return cancel_tetrahedra_with_finite_vertex(tet[0], v[0][i], frame.edge, where_to_resume,
+                                                        num_tetrahedra_ptr);
+    return result_failed;
+}
+
+// The tetrahedron beyond the outer face v[k][j] of tet[k], or nullptr when
+// that face is glued within the pair.
+Tetrahedron *beyond_outer_face(const CancellationFrame &frame, int k, int j)
+{
+    Tetrahedron *nbr = frame.tet[k]->neighbor[frame.v[k][j]];
+    return nbr == frame.tet[0] || nbr == frame.tet[1] ? nullptr : nbr;
+}
+
+// All four outer faces are glued within the pair.
+Boolean pair_is_whole_triangulation(const CancellationFrame &frame)
+{
+    for (int k = 0; k < 2; k++)
+        for (int j = 0; j < 2; j++)
+            if (beyond_outer_face(frame, k, j) != nullptr)
+                return FALSE;
+    return TRUE;
+}
+
+Boolean pair_has_face_glued_to_itself(const CancellationFrame &frame)
+{
+    for (int k = 0; k < 2; k++)
+        for (int j = 0; j < 2; j++)
+            if (face_glued_to_itself(frame.tet[k], frame.v[k][j]))
+                return TRUE;
+    return FALSE;
+}
+
+// Strands that cross the absorbed edge's link side move over to the surviving
+// one: at each end j, the sum of both tetrahedra's counts there.
+void find_strands_to_move(CancellationFrame *frame)
+{
+    const auto &tet = frame->tet;
+    const auto &v = frame->v;
+    for (int c = M; c <= L; c++)
+        for (int j = 0; j < 2; j++)
+            for (int h = 0; h < 2; h++) {
+                int h0 = frame->orientation[0] == frame->orientation[1] ? h : 1 - h;
+                frame->delta[c][j][h] =
+                    tet[1]->curve[c][h][v[1][2 + j]][v[1][0]] + tet[0]->curve[c][h0][v[0][2 + j]][v[0][0]];
+            }
+}
+
+// Whether outer_edge[1] is oriented as outer_edge[0], from the relative
+// orientation of the pair and of the removed edge in it.
+Boolean outer_classes_agree(const CancellationFrame &frame)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    Boolean tetrahedra_agree = frame.orientation[0] == frame.orientation[1] ? TRUE : FALSE;
+    Boolean edge_orientations_agree = tet[0]->edge_orientation[edge_between_faces[v[0][0]][v[0][1]]] ==
+                                              tet[1]->edge_orientation[edge_between_faces[v[1][0]][v[1][1]]]
+                                          ? TRUE
+                                          : FALSE;
+    return tetrahedra_agree == edge_orientations_agree ? TRUE : FALSE;
+}
+
+// The walk round outer_edge[1] starts in tet[1], with that edge as its left
+// edge.
+PositionedTet absorbed_edge_start(const CancellationFrame &frame)
+{
+    PositionedTet p0;
+    p0.tet = frame.tet[1];
+    p0.near_face = frame.v[1][1];
+    p0.left_face = frame.v[1][0];
+    p0.right_face = frame.v[1][3];
+    p0.bottom_face = frame.v[1][2];
+    p0.orientation = frame.orientation[1] == 0 ? right_handed : left_handed;
+    return p0;
+}
+
+// At position p of the walk, the strands at both ends of the left edge move
+// from its left face to its near face; the sheets follow p's orientation
+// relative to the start's.
+void move_strands_at(const CancellationFrame &frame, const PositionedTet &p, Orientation start_orientation)
+{
+    for (int c = M; c <= L; c++)
+        for (int j = 0; j < 2; j++) {
+            FaceIndex a = j == 0 ? p.bottom_face : p.right_face;
+            for (int h = 0; h < 2; h++) {
+                int h1 = p.orientation == start_orientation ? h : 1 - h;
+                p.tet->curve[c][h][a][p.left_face] -= frame.delta[c][j][h1];
+                p.tet->curve[c][h][a][p.near_face] += frame.delta[c][j][h1];
+            }
+        }
+}
+
+// Every occurrence of outer_edge[1] comes to name outer_edge[0], reoriented
+// when the two classes disagree; the strands move on the way.
+void absorb_outer_edge(const CancellationFrame &frame, int num_tetrahedra)
+{
+    Boolean classes_agree = outer_classes_agree(frame);
+    PositionedTet p0 = absorbed_edge_start(frame);
+    PositionedTet p = p0;
+    int steps = 0;
+    do {
+        if (++steps > edge_walk_bound(num_tetrahedra))
+            uFatalError("cancel_tetrahedra", "simplify_triangulation");
+        move_strands_at(frame, p, p0.orientation);
+        EdgeIndex left_edge = edge_between_faces[p.near_face][p.left_face];
+        p.tet->edge_class[left_edge] = frame.outer_edge[0];
+        if (!classes_agree)
+            p.tet->edge_orientation[left_edge] = opposite_orientation(p.tet->edge_orientation[left_edge]);
+        veer_left(&p);
+    } while (!same_positioned_tet(&p, &p0));
+}
+
+// The surviving class takes the absorbed one's valence and, if it was
+// singular, its label and cone order; nothing else.
+void merge_outer_edges(const CancellationFrame &frame)
+{
+    EdgeClass *survivor = frame.outer_edge[0];
+    EdgeClass *absorbed = frame.outer_edge[1];
+    survivor->order += absorbed->order;
+    if (absorbed->is_singular) {
+        survivor->is_singular = TRUE;
+        survivor->singular_index = absorbed->singular_index;
+        survivor->singular_order = absorbed->singular_order;
+    }
+}
+
+// Every class at the pair's twelve edges loses one per occurrence.
+void lower_valences_of_pair(const CancellationFrame &frame)
+{
+    for (Tetrahedron *tet : frame.tet)
+        for (int e = 0; e < 6; e++)
+            tet->edge_class[e]->order--;
+}
+
+// where_to_resume receives the class before the removed edge, or before
+// outer_edge[1] when that is the removed edge's predecessor; both are then
+// unlinked and released, the removed edge first.
+void release_cancelled_classes(const CancellationFrame &frame, EdgeClass **where_to_resume)
+{
+    EdgeClass *edge = frame.edge;
+    EdgeClass *absorbed = frame.outer_edge[1];
+    *where_to_resume = edge->prev == absorbed ? absorbed->prev : edge->prev;
+    remove_edge_class(edge);
+    remove_edge_class(absorbed);
+    my_free(edge);
+    my_free(absorbed);
+}
+
+// The tetrahedra beyond the four outer faces, in order, take the
+// representatives of their classes, since the pair's may be among them.
+void represent_classes_beyond_pair(const CancellationFrame &frame)
+{
+    for (int k = 0; k < 2; k++)
+        for (int j = 0; j < 2; j++)
+            if (Tetrahedron *beyond = beyond_outer_face(frame, k, j))
+                represent_edge_classes_at(beyond);
+}
+
+// At end i of the removed edge, the tetrahedra beyond the pair's outer faces
+// v[0][i] and v[1][i] are glued to each other directly.
+void glue_across_pair_at(const CancellationFrame &frame, int i)
+{
+    const auto &tet = frame.tet;
+    const auto &v = frame.v;
+    Tetrahedron *nbr[2];
+    VertexIndex u[2][4];
+    for (int k = 0; k < 2; k++) {
+        nbr[k] = tet[k]->neighbor[v[k][i]];
+        Permutation gl = tet[k]->gluing[v[k][i]];
+        for (int m = 0; m < 4; m++)
+            u[k][m] = evaluate_permutation(gl, v[k][m]);
+    }
+    for (int k = 0; k < 2; k++) {
+        int image[4];
+        for (int m = 0; m < 4; m++)
+            image[u[k][m]] = u[1 - k][m];
+        nbr[k]->neighbor[u[k][i]] = nbr[1 - k];
+        nbr[k]->gluing[u[k][i]] = permutation_from_images(image);
+    }
+}
+
+// The second end reads what the first wrote, so outer faces of the pair glued
+// to each other end up glued between the tetrahedra beyond.
+void glue_across_pair(const CancellationFrame &frame)
+{
+    for (int i = 0; i < 2; i++)
+        glue_across_pair_at(frame, i);
 }
 
 }  // namespace

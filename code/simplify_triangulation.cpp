@@ -152,6 +152,17 @@ void label_from_edge(EdgeIndex e, VertexIndex v[4])
     v[3] = remaining_face[v[1]][v[0]];
 }
 
+// A canonization record for a new tetrahedron of a coned cell, every face
+// inside the cell until the caller gives the outer faces their status.
+CanonizeInfo *new_coned_cell_info()
+{
+    CanonizeInfo *info = my_new<CanonizeInfo>(1);
+    info->part_of_coned_cell = TRUE;
+    for (int f = 0; f < 4; f++)
+        info->face_status[f] = inside_coned_cell;
+    return info;
+}
+
 void allocate_tetrahedra(Tetrahedron *new_tet[], int count)
 {
     for (int i = 0; i < count; i++)
@@ -315,6 +326,29 @@ void lower_valences_of_pair(const CancellationFrame &frame);
 void release_cancelled_classes(const CancellationFrame &frame, EdgeClass **where_to_resume);
 void represent_classes_beyond_pair(const CancellationFrame &frame);
 void glue_across_pair(const CancellationFrame &frame);
+
+// The 1-4 move's frame. tet is coned from a new finite vertex: new_tet[i] is
+// tet with its vertex i replaced by the new vertex and keeps tet's labels, so
+// the sheets correspond directly; new_class[i] joins the new vertex to tet's
+// vertex i. The new records are filled in by the steps that create them.
+struct OneToFourFrame {
+    Tetrahedron *tet;
+    Tetrahedron *new_tet[4];
+    Cusp *new_cusp;
+    EdgeClass *new_class[4];
+};
+
+// The steps of the 1-4 move, in the order the move takes them.
+void glue_outer_faces_one_to_four(const OneToFourFrame &frame);
+void glue_inner_faces_one_to_four(const OneToFourFrame &frame);
+void create_cusp_one_to_four(OneToFourFrame *frame, int new_cusp_index);
+void set_cusps_one_to_four(const OneToFourFrame &frame);
+void carry_curves_one_to_four(const OneToFourFrame &frame);
+void create_edge_classes_one_to_four(OneToFourFrame *frame);
+void take_edge_classes_one_to_four(const OneToFourFrame &frame);
+void raise_valences_one_to_four(const OneToFourFrame &frame);
+void represent_old_classes_one_to_four(const OneToFourFrame &frame);
+void carry_canonize_info_one_to_four(const OneToFourFrame &frame);
 
 }  // namespace
 
@@ -658,96 +692,20 @@ void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index)
     if (tet->shape[complete] != nullptr || tet->cross_section != nullptr || tet->cusp_nbhd_position != nullptr)
         uFatalError("one_to_four", "simplify_triangulation");
 
-    Tetrahedron *new_tet[4];
-    for (int i = 0; i < 4; i++)
-        new_tet[i] = new_tetrahedron();
-
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) {
-            if (j == i) {
-                new_tet[i]->neighbor[i] = tet->neighbor[i];
-                new_tet[i]->gluing[i] = tet->gluing[i];
-                set_inverse_neighbor_and_gluing(new_tet[i], i);
-            } else {
-                int image[4] = {0, 1, 2, 3};
-                image[i] = j;
-                image[j] = i;
-                new_tet[i]->neighbor[j] = new_tet[j];
-                new_tet[i]->gluing[j] = permutation_from_images(image);
-            }
-        }
-    // A face of tet glued to itself stays glued to itself, now in its new
-    // tetrahedron; without this it would name the released one.
-    for (int i = 0; i < 4; i++)
-        if (new_tet[i]->neighbor[i] == tet)
-            new_tet[i]->neighbor[i] = new_tet[i];
-
-    Cusp *new_cusp = my_new<Cusp>(1);
-    initialize_cusp(new_cusp);
-    new_cusp->is_finite = TRUE;
-    new_cusp->index = new_cusp_index;
-    insert_cusp_before(new_cusp, tet->cusp[0]);
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            new_tet[i]->cusp[j] = j == i ? new_cusp : tet->cusp[j];
-
-    for (int c = M; c <= L; c++)
-        for (int h = 0; h < 2; h++)
-            for (int i = 0; i < 4; i++)
-                for (int j = 0; j < 4; j++)
-                    for (int k = 0; k < 4; k++) {
-                        if (k == j)
-                            continue;
-                        int *count = &new_tet[i]->curve[c][h][j][k];
-                        if (j == i)
-                            *count = 0;
-                        else if (k == i)
-                            *count = tet->curve[c][h][j][i];
-                        else
-                            *count = flow(tet->curve[c][h][j][i], tet->curve[c][h][j][k]);
-                    }
-
-    EdgeClass *new_class[4];
-    for (int i = 0; i < 4; i++) {
-        int m = i == 0 ? 1 : 0;
-        new_class[i] = new_edge_class();
-        new_class[i]->order = 3;
-        new_class[i]->incident_tet = new_tet[m];
-        new_class[i]->incident_edge_index = edge_between_vertices[i][m];
-    }
-    for (int i = 0; i < 4; i++)
-        insert_edge_class_before(new_class[i], tet->edge_class[0]);
-
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            for (int k = j + 1; k < 4; k++) {
-                EdgeIndex e = edge_between_vertices[j][k];
-                if (j == i || k == i) {
-                    new_tet[i]->edge_class[e] = new_class[j == i ? k : j];
-                    new_tet[i]->edge_orientation[e] = right_handed;
-                } else {
-                    new_tet[i]->edge_class[e] = tet->edge_class[e];
-                    new_tet[i]->edge_orientation[e] = tet->edge_orientation[e];
-                }
-            }
-
-    for (int e = 0; e < 6; e++)
-        tet->edge_class[e]->order++;
-    for (int e = 0; e < 6; e++) {
-        tet->edge_class[e]->incident_tet = new_tet[one_face_at_edge[e]];
-        tet->edge_class[e]->incident_edge_index = e;
-    }
-
-    if (tet->canonize_info != nullptr)
-        for (int i = 0; i < 4; i++) {
-            CanonizeInfo *info = my_new<CanonizeInfo>(1);
-            info->part_of_coned_cell = TRUE;
-            for (int f = 0; f < 4; f++)
-                info->face_status[f] = f == i ? tet->canonize_info->face_status[i] : inside_coned_cell;
-            new_tet[i]->canonize_info = info;
-        }
-
-    replace_tetrahedra(new_tet, 4, &tet, 1);
+    OneToFourFrame frame{};
+    frame.tet = tet;
+    allocate_tetrahedra(frame.new_tet, 4);
+    glue_outer_faces_one_to_four(frame);
+    glue_inner_faces_one_to_four(frame);
+    create_cusp_one_to_four(&frame, new_cusp_index);
+    set_cusps_one_to_four(frame);
+    carry_curves_one_to_four(frame);
+    create_edge_classes_one_to_four(&frame);
+    take_edge_classes_one_to_four(frame);
+    raise_valences_one_to_four(frame);
+    represent_old_classes_one_to_four(frame);
+    carry_canonize_info_one_to_four(frame);
+    replace_tetrahedra(frame.new_tet, 4, &frame.tet, 1);
     *num_tetrahedra_ptr += 3;
 }
 
@@ -1055,12 +1013,9 @@ void carry_canonize_info_two_to_three(const TwoToThreeFrame &frame)
     if (frame.tet[0]->canonize_info == nullptr)
         return;
     for (int i = 0; i < 3; i++) {
-        CanonizeInfo *info = my_new<CanonizeInfo>(1);
-        info->part_of_coned_cell = TRUE;
+        CanonizeInfo *info = new_coned_cell_info();
         for (int j = 0; j < 2; j++)
             info->face_status[j] = frame.tet[j]->canonize_info->face_status[frame.v[j][i]];
-        info->face_status[2] = inside_coned_cell;
-        info->face_status[3] = inside_coned_cell;
         frame.new_tet[i]->canonize_info = info;
     }
 }
@@ -1464,6 +1419,152 @@ void glue_across_pair(const CancellationFrame &frame)
 {
     for (int i = 0; i < 2; i++)
         glue_across_pair_at(frame, i);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The steps of the 1-4 move
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Face i of new_tet[i] takes the place of face i of tet. A face of tet glued
+// to itself stays glued to itself, now in its new tetrahedron; without the
+// second loop it would name the released one.
+void glue_outer_faces_one_to_four(const OneToFourFrame &frame)
+{
+    constexpr VertexIndex same_labels[4] = {0, 1, 2, 3};
+    for (int i = 0; i < 4; i++)
+        take_outer_face(frame.new_tet[i], i, frame.tet, same_labels);
+    for (int i = 0; i < 4; i++)
+        if (frame.new_tet[i]->neighbor[i] == frame.tet)
+            frame.new_tet[i]->neighbor[i] = frame.new_tet[i];
+}
+
+// Face j of new_tet[i] meets face i of new_tet[j], by the gluing that swaps
+// i and j.
+void glue_inner_faces_one_to_four(const OneToFourFrame &frame)
+{
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            if (j == i)
+                continue;
+            int image[4] = {0, 1, 2, 3};
+            image[i] = j;
+            image[j] = i;
+            frame.new_tet[i]->neighbor[j] = frame.new_tet[j];
+            frame.new_tet[i]->gluing[j] = permutation_from_images(image);
+        }
+}
+
+// The new finite cusp, linked before tet's vertex 0 cusp.
+void create_cusp_one_to_four(OneToFourFrame *frame, int new_cusp_index)
+{
+    Cusp *new_cusp = my_new<Cusp>(1);
+    initialize_cusp(new_cusp);
+    new_cusp->is_finite = TRUE;
+    new_cusp->index = new_cusp_index;
+    insert_cusp_before(new_cusp, frame->tet->cusp[0]);
+    frame->new_cusp = new_cusp;
+}
+
+void set_cusps_one_to_four(const OneToFourFrame &frame)
+{
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            frame.new_tet[i]->cusp[j] = j == i ? frame.new_cusp : frame.tet->cusp[j];
+}
+
+// The count of curve c on sheet h of new_tet[i] at vertex j across face k: none
+// at the new vertex, tet's outer side across face i, and elsewhere the flow
+// between the outer sides of new_tet[i] and new_tet[k].
+int strand_count_one_to_four(Tetrahedron *tet, int c, int h, int i, int j, int k)
+{
+    if (j == i)
+        return 0;
+    if (k == i)
+        return tet->curve[c][h][j][i];
+    return flow(tet->curve[c][h][j][i], tet->curve[c][h][j][k]);
+}
+
+void carry_curves_one_to_four(const OneToFourFrame &frame)
+{
+    for (int c = M; c <= L; c++)
+        for (int h = 0; h < 2; h++)
+            for (int i = 0; i < 4; i++) {
+                int(*curve)[4] = frame.new_tet[i]->curve[c][h];
+                for (int j = 0; j < 4; j++)
+                    for (int k = 0; k < 4; k++)
+                        if (k != j)
+                            curve[j][k] = strand_count_one_to_four(frame.tet, c, h, i, j, k);
+            }
+}
+
+// Four new classes of order 3, each represented in the first new tetrahedron
+// that holds it, linked in order before tet's edge 0 class.
+void create_edge_classes_one_to_four(OneToFourFrame *frame)
+{
+    for (int i = 0; i < 4; i++) {
+        int m = i == 0 ? 1 : 0;
+        EdgeClass *new_class = new_edge_class();
+        new_class->order = 3;
+        new_class->incident_tet = frame->new_tet[m];
+        new_class->incident_edge_index = edge_between_vertices[i][m];
+        frame->new_class[i] = new_class;
+    }
+    for (EdgeClass *new_class : frame->new_class)
+        insert_edge_class_before(new_class, frame->tet->edge_class[0]);
+}
+
+// An edge at the new vertex takes the new class of its other end; every other
+// edge keeps tet's class and orientation.
+void take_edge_classes_one_to_four(const OneToFourFrame &frame)
+{
+    Tetrahedron *tet = frame.tet;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            for (int k = j + 1; k < 4; k++) {
+                EdgeIndex e = edge_between_vertices[j][k];
+                Tetrahedron *new_tet = frame.new_tet[i];
+                if (j == i || k == i) {
+                    new_tet->edge_class[e] = frame.new_class[j == i ? k : j];
+                    new_tet->edge_orientation[e] = right_handed;
+                } else {
+                    new_tet->edge_class[e] = tet->edge_class[e];
+                    new_tet->edge_orientation[e] = tet->edge_orientation[e];
+                }
+            }
+}
+
+// Each old edge now lies in two new tetrahedra instead of one.
+void raise_valences_one_to_four(const OneToFourFrame &frame)
+{
+    for (int e = 0; e < 6; e++)
+        frame.tet->edge_class[e]->order++;
+}
+
+// The old classes are represented in the new tetrahedra by edge, the last
+// assignment winning.
+void represent_old_classes_one_to_four(const OneToFourFrame &frame)
+{
+    for (int e = 0; e < 6; e++) {
+        frame.tet->edge_class[e]->incident_tet = frame.new_tet[one_face_at_edge[e]];
+        frame.tet->edge_class[e]->incident_edge_index = e;
+    }
+}
+
+// When tet has a canonization record: the new tetrahedra form a coned cell,
+// each outer face keeping tet's status there.
+void carry_canonize_info_one_to_four(const OneToFourFrame &frame)
+{
+    if (frame.tet->canonize_info == nullptr)
+        return;
+    for (int i = 0; i < 4; i++) {
+        CanonizeInfo *info = new_coned_cell_info();
+        info->face_status[i] = frame.tet->canonize_info->face_status[i];
+        frame.new_tet[i]->canonize_info = info;
+    }
 }
 
 }  // namespace

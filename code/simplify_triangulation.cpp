@@ -208,6 +208,8 @@ Boolean passes_over_low_orders(Triangulation *manifold, int highest_order)
     do {
         progress = FALSE;
         EdgeClass *where_to_resume;
+        // A hand-written walk: the moves unlink and insert classes, and the
+        // pass goes on from where_to_resume.
         for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
             if (edge->order > highest_order)
                 continue;
@@ -292,6 +294,7 @@ void set_cusps_three_to_two(const ThreeToTwoFrame &frame);
 void carry_curves_three_to_two(const ThreeToTwoFrame &frame);
 void release_removed_class(EdgeClass *edge, EdgeClass **where_to_resume);
 void take_edge_classes_three_to_two(const ThreeToTwoFrame &frame);
+void carry_solver_data_three_to_two(const ThreeToTwoFrame &frame);
 void carry_shapes_three_to_two(const ThreeToTwoFrame &frame);
 void carry_cross_sections_three_to_two(const ThreeToTwoFrame &frame);
 void carry_positions_three_to_two(const ThreeToTwoFrame &frame);
@@ -383,7 +386,7 @@ FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr,
         represent_edge_classes_at(new_tet);
     if (keep_shapes && kernel_forms->moves_carry_solver_data)
         carry_solver_data_two_to_three(frame);
-
+    // The attachments of tet[0]; each step does nothing where there are none.
     carry_shapes_two_to_three(frame);
     carry_canonize_info_two_to_three(frame);
     carry_cross_sections_two_to_three(frame);
@@ -415,9 +418,8 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
     release_removed_class(edge, where_to_resume);
     take_edge_classes_three_to_two(frame);
     if (keep_shapes && kernel_forms->moves_carry_solver_data)
-        for (Tetrahedron *new_tet : frame.new_tet)
-            update_tet_angles(new_tet);
-
+        carry_solver_data_three_to_two(frame);
+    // The attachments of tet[0]; each step does nothing where there are none.
     carry_shapes_three_to_two(frame);
     carry_cross_sections_three_to_two(frame);
     carry_positions_three_to_two(frame);
@@ -568,10 +570,8 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
         evaluate_permutation(tet_outer->gluing[tet_outer_f], tet_outer_f) != nbr_outer_f)
         uFatalError("cancel_tetrahedra_with_finite_vertex", "simplify_triangulation");
 
-    remove_tetrahedron(tet);
-    free_tetrahedron(tet);
-    remove_tetrahedron(nbr);
-    free_tetrahedron(nbr);
+    Tetrahedron *const pair[2] = {tet, nbr};
+    release_tetrahedra(pair, 2);
     *num_tetrahedra_ptr -= 2;
     return result_ok;
 }
@@ -751,6 +751,7 @@ void basic_simplification(Triangulation *manifold)
     // simplification can use.
     for (int iter = 0; iter < 6; iter++) {
         EdgeClass *where_to_resume;
+        // A hand-written walk, as in passes_over_low_orders.
         for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
             if ((std::rand() & 3) == 0)
                 continue;
@@ -1163,6 +1164,14 @@ void take_edge_classes_three_to_two(const ThreeToTwoFrame &frame)
             vertical_class->incident_tet = new_tet;
             vertical_class->incident_edge_index = vertical;
         }
+}
+
+// No class is created, so no inner product changes: only the angles of the
+// new tetrahedra.
+void carry_solver_data_three_to_two(const ThreeToTwoFrame &frame)
+{
+    for (Tetrahedron *new_tet : frame.new_tet)
+        update_tet_angles(new_tet);
 }
 
 // When tet[0] has shapes: the three edges at w[i][3] each sum two old shapes,

@@ -242,12 +242,13 @@ Boolean passes_over_low_orders(Triangulation *manifold, int highest_order)
 
 // The 2-3 move's frame. tet[0] and tet[1] share the face across which the
 // move is made; v[k] relabels tet[k] so that v[k][3] is the vertex opposite
-// the shared face and v[1][k] is the image of v[0][k] across it;
+// the shared face and v[1][x] is the image of v[0][x] across it;
 // sheets_agree[k] says whether tet[k]'s sheets line up with the new
 // tetrahedra's. new_tet[i] has vertex 0 at v[1][3], vertex 1 at v[0][3] and
-// vertices 2 and 3 at v[·][(i+1) mod 3] and v[·][(i+2) mod 3]; its faces 0 and
-// 1 take the places of faces v[0][i] and v[1][i]. The new tetrahedra and the
-// new edge class are filled in by the steps that create them.
+// vertices 2 and 3 at the shared face's v[k][(i+1) mod 3] and v[k][(i+2) mod 3];
+// its faces 0 and 1 take the places of faces v[0][i] and v[1][i]. The new
+// tetrahedra and the new edge class are filled in by the steps that create
+// them.
 struct TwoToThreeFrame {
     Tetrahedron *tet[2];
     VertexIndex v[2][4];
@@ -275,7 +276,7 @@ void carry_positions_two_to_three(const TwoToThreeFrame &frame);
 // The 3-2 move's frame. tet[0..2] are the tetrahedra round the removed edge,
 // whose ends are v[k][0] and v[k][1] in tet[k]; tet[k] meets tet[k+1] across
 // its face v[k][2] and tet[k-1] across v[k][3]; sheets_agree[k] as in the 2-3
-// move. new_tet[i] holds the end v[·][1-i] at its vertex w[i][3]; its face
+// move. new_tet[i] holds the end v[k][1-i] at its vertex w[i][3]; its face
 // w[i][j] takes the place of old face v[j][i], its vertices w[i][(j+1) mod 3]
 // and w[i][(j+2) mod 3] are old v[j][2] and v[j][3].
 struct ThreeToTwoFrame {

@@ -14,6 +14,7 @@
 #include "ordersolve_forms.h"
 #include "triangulations.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "test_support.h"
 
 namespace {

@@ -13,6 +13,7 @@
 // step (which is then halved) or end the solve, never be accepted.
 
 #include <cmath>
+#include <initializer_list>
 
 #include "kernel.h"
 #include "my_hyperbolic_structure.h"
@@ -25,7 +26,7 @@ namespace {
 
 // |sin| or |cos| of an angle below this chooses the corresponding form; the
 // quotient as written, one unit in the last place below sqrt(0.5).
-const double form_threshold = 1.0 / sqrt(2.0);
+const double form_threshold = 1.0 / std::sqrt(2.0);
 
 Boolean is_finite_value(double x)
 {
@@ -69,7 +70,7 @@ Boolean sine_form_principal_value(Tetrahedron *tet, EdgeIndex e, double *y)
     double t = tet->orientation_parameter[ultimate];
 
     double x = (v[m][n] * v[m][n] - v[m][m] * v[n][n]) / (w[i][i] * w[j][j]);
-    if (!(x >= 0.0) || !(fabs(safe_sqrt(x) * t) <= 1.0))
+    if (!(x >= 0.0) || !(std::fabs(safe_sqrt(x) * t) <= 1.0))
         return FALSE;
     *y = safe_asin(safe_sqrt(x) * t);
     return is_finite_value(*y);
@@ -88,19 +89,46 @@ Boolean first_pass_cosine_value(Tetrahedron *tet, EdgeIndex e, double *c)
     return is_finite_value(*c);
 }
 
+// Which edge classes a walk over the solver's cells visits: those of non-zero
+// order only (the variables), or every one, order 0 included.
+enum EdgeClassesVisited { variable_edge_classes, every_edge_class };
+
+// The solver's column order, written once: edge classes (of non-zero order
+// only, or every one), then tetrahedra, then cusps, each in list order.
+template <typename EdgeVisit, typename TetVisit, typename CuspVisit>
+void walk_solver_cells(Triangulation *manifold, EdgeClassesVisited edges, EdgeVisit visit_edge, TetVisit visit_tet,
+                       CuspVisit visit_cusp)
+{
+    for (EdgeClass *edge : all_edge_classes(manifold))
+        if (edges == every_edge_class || edge->singular_order != 0)
+            visit_edge(edge);
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        visit_tet(tet);
+    for (Cusp *cusp : all_cusps(manifold))
+        visit_cusp(cusp);
+}
+
+// The numbers of edge classes of non-zero order, tetrahedra and cusps.
+struct SolverCellCounts {
+    int edges;
+    int tetrahedra;
+    int cusps;
+};
+
+SolverCellCounts count_solver_cells(Triangulation *manifold)
+{
+    SolverCellCounts counts = {0, 0, 0};
+    walk_solver_cells(
+        manifold, variable_edge_classes, [&](EdgeClass *) { counts.edges++; },
+        [&](Tetrahedron *) { counts.tetrahedra++; }, [&](Cusp *) { counts.cusps++; });
+    return counts;
+}
+
 void restore_orientation_parameters(Triangulation *manifold, const double *t_copy)
 {
     int k = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         tet->orientation_parameter[ultimate] = t_copy[k++];
-}
-
-int count_tetrahedra(Triangulation *manifold)
-{
-    int count = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
-        count++;
-    return count;
 }
 
 // Shared reading of the quantities of the closed forms for the angle at the
@@ -121,7 +149,7 @@ AngleTerms angle_terms(int i, int j, Tetrahedron *tet)
     a.v = tet->Gram_matrix;
     a.w = tet->inverse_Gram_matrix;
     a.theta = tet->dihedral_angle[ultimate][e];
-    a.s = sin(2.0 * a.theta);
+    a.s = std::sin(2.0 * a.theta);
     a.t = tet->orientation_parameter[ultimate];
     a.sine_form = tet->use_orientation_parameter[ultimate][e];
     return a;
@@ -131,7 +159,7 @@ AngleTerms angle_terms(int i, int j, Tetrahedron *tet)
 double sine_form_root(const AngleTerms &a, int i, int j, int m, int n)
 {
     double x = (a.v[m][n] * a.v[m][n] - a.v[m][m] * a.v[n][n]) / (a.w[i][i] * a.w[j][j]);
-    return sqrt(x);
+    return std::sqrt(x);
 }
 
 // A sine-form angle whose principal value asin(t sqrt(x)) is exactly 0 has
@@ -168,9 +196,9 @@ Boolean equations_are_finite(double **equations, int num_rows, int num_columns)
 
 double **allocate_rows(int num_rows, int row_length)
 {
-    double **matrix = (double **)my_malloc(num_rows * sizeof(double *));
+    double **matrix = my_new<double *>(num_rows);
     for (int r = 0; r < num_rows; r++)
-        matrix[r] = (double *)my_malloc(row_length * sizeof(double));
+        matrix[r] = my_new<double>(row_length);
     return matrix;
 }
 
@@ -178,13 +206,11 @@ double **allocate_rows(int num_rows, int row_length)
 // order, then tetrahedra, then cusps.
 void add_to_variables(Triangulation *manifold, const double *delta, double factor)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        if (edge->singular_order != 0)
-            edge->inner_product[ultimate] += factor * delta[edge->index];
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
-        tet->orientation_parameter[ultimate] += factor * delta[tet->index];
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
-        cusp->inner_product[ultimate] += factor * delta[cusp->index];
+    walk_solver_cells(
+        manifold, variable_edge_classes,
+        [&](EdgeClass *edge) { edge->inner_product[ultimate] += factor * delta[edge->index]; },
+        [&](Tetrahedron *tet) { tet->orientation_parameter[ultimate] += factor * delta[tet->index]; },
+        [&](Cusp *cusp) { cusp->inner_product[ultimate] += factor * delta[cusp->index]; });
 }
 
 // The inner product of an edge of infinite order is -sqrt(v_aa v_bb) of its
@@ -192,7 +218,7 @@ void add_to_variables(Triangulation *manifold, const double *delta, double facto
 // which case the remaining such edges are not visited.
 Boolean derive_order_zero_edges(Triangulation *manifold)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         if (edge->singular_order != 0)
             continue;
         Cusp *top = edge->incident_tet->cusp[one_vertex_at_edge[edge->incident_edge_index]];
@@ -205,11 +231,65 @@ Boolean derive_order_zero_edges(Triangulation *manifold)
     return TRUE;
 }
 
+// First pass of update_Gram_matrices on one tetrahedron: Gram and cofactor
+// matrices, and the principal value of each angle by the form the previous
+// iterate used (0 at an edge of order 0); FALSE when a form's test fails.
+Boolean principal_angles_by_previous_forms(Tetrahedron *tet)
+{
+    fill_Gram_matrix(tet);
+    fill_cofactor_matrix(tet);
+    for (EdgeIndex e = 0; e < 6; e++) {
+        double angle = 0.0;
+        if (tet->edge_class[e]->singular_order != 0) {
+            const Boolean admitted = tet->use_orientation_parameter[penultimate][e]
+                                         ? sine_form_principal_value(tet, e, &angle)
+                                         : first_pass_cosine_value(tet, e, &angle);
+            if (!admitted)
+                return FALSE;
+        }
+        tet->dihedral_angle[ultimate][e] = angle;
+    }
+    return TRUE;
+}
+
+// Second pass on one tetrahedron: the form flags from the first pass's
+// values, the orientation parameter from det G unless an angle used it, and
+// every angle on its branch; FALSE when det G > 0 or an angle fails.
+Boolean angles_on_their_branches(Tetrahedron *tet)
+{
+    Boolean used_t = FALSE;
+    for (int e = 0; e < 6; e++) {
+        double angle = tet->dihedral_angle[ultimate][e];
+        if (tet->use_orientation_parameter[penultimate][e]) {
+            used_t = TRUE;
+            tet->use_orientation_parameter[ultimate][e] = (std::fabs(std::sin(angle)) < form_threshold) ? TRUE : FALSE;
+        } else if (tet->edge_class[e]->singular_order == 0)
+            tet->use_orientation_parameter[ultimate][e] = FALSE;
+        else
+            tet->use_orientation_parameter[ultimate][e] = (std::fabs(std::cos(angle)) < form_threshold) ? FALSE : TRUE;
+    }
+
+    double det = gl4R_determinant(tet->Gram_matrix);
+    if (!(det <= 0.0))
+        return FALSE;
+
+    if (!used_t) {
+        tet->orientation_parameter[ultimate] = safe_sqrt(-det);
+        if (tet->orientation_parameter[penultimate] < 0)
+            tet->orientation_parameter[ultimate] = -tet->orientation_parameter[ultimate];
+    }
+
+    for (EdgeIndex e = 0; e < 6; e++)
+        if (update_dihedral_angle(tet, e) == result_failed)
+            return FALSE;
+    return TRUE;
+}
+
 // The weight of a vertex in the tilt of a face: sqrt|v_jj|, or 1 for an
 // ideal vertex.
 double tilt_weight(double v_jj)
 {
-    return (fabs(v_jj) > 1e-8) ? sqrt(fabs(v_jj)) : 1.0;
+    return (std::fabs(v_jj) > 1e-8) ? std::sqrt(std::fabs(v_jj)) : 1.0;
 }
 
 }  // namespace
@@ -220,119 +300,73 @@ double tilt_weight(double v_jj)
 
 void reindex_cells(Triangulation *manifold)
 {
-    int count = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        edge->index = count++;
-
-    int real_count = 0, finite_count = 0;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
-        cusp->index = cusp->is_finite ? -(++finite_count) : real_count++;
-
-    count = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
-        tet->index = count++;
+    int edge_count = 0, tet_count = 0, real_count = 0, finite_count = 0;
+    walk_solver_cells(
+        manifold, every_edge_class, [&](EdgeClass *edge) { edge->index = edge_count++; },
+        [&](Tetrahedron *tet) { tet->index = tet_count++; },
+        [&](Cusp *cusp) { cusp->index = cusp->is_finite ? -(++finite_count) : real_count++; });
 }
 
 FuncResult initialize_settings(Triangulation *manifold, Boolean use_previous_solution)
 {
-    int count = 0;
-
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
-        if (edge->singular_order != 0) {
-            edge->index = count++;
+    int column = 0;
+    walk_solver_cells(
+        manifold, every_edge_class,
+        [&](EdgeClass *edge) {
+            // An edge of order 0 is no variable: it keeps its index.
+            const Boolean is_variable = edge->singular_order != 0;
+            if (is_variable)
+                edge->index = column++;
             if (!use_previous_solution)
-                edge->inner_product[ultimate] = edge->inner_product[penultimate] = -1.0;
-        } else if (!use_previous_solution)
-            edge->inner_product[ultimate] = edge->inner_product[penultimate] = -0.5;
-    }
-
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
-        tet->index = count++;
-        if (use_previous_solution)
-            continue;
-        for (int slot = ultimate; slot <= penultimate; slot++) {
-            tet->orientation_parameter[slot] = 100.0;
-            for (int e = 0; e < 6; e++) {
-                tet->use_orientation_parameter[slot][e] = FALSE;
-                tet->dihedral_angle[slot][e] = 1.0471975511965979;
+                edge->inner_product[ultimate] = edge->inner_product[penultimate] = is_variable ? -1.0 : -0.5;
+        },
+        [&](Tetrahedron *tet) {
+            tet->index = column++;
+            if (use_previous_solution)
+                return;
+            for (int slot : {ultimate, penultimate}) {
+                tet->orientation_parameter[slot] = 100.0;
+                for (int e = 0; e < 6; e++) {
+                    tet->use_orientation_parameter[slot][e] = FALSE;
+                    tet->dihedral_angle[slot][e] = 1.0471975511965979;
+                }
             }
-        }
-    }
-
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
-        cusp->index = count++;
-        if (!use_previous_solution)
-            cusp->inner_product[ultimate] = cusp->inner_product[penultimate] = 0.5;
-    }
+        },
+        [&](Cusp *cusp) {
+            cusp->index = column++;
+            if (!use_previous_solution)
+                cusp->inner_product[ultimate] = cusp->inner_product[penultimate] = 0.5;
+        });
 
     return update_Gram_matrices(manifold);
 }
 
 FuncResult update_Gram_matrices(Triangulation *manifold)
 {
-    int num_tetrahedra = count_tetrahedra(manifold);
-    double *t_copy = (double *)my_malloc(num_tetrahedra * sizeof(double));
+    // Each orientation parameter as it was at entry, put back on failure.
+    double *t_copy = my_new<double>(count_solver_cells(manifold).tetrahedra);
     int k = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         t_copy[k++] = tet->orientation_parameter[ultimate];
 
-    // First pass: Gram and cofactor matrices, and principal values of the
-    // angles by the forms the previous iterate used.
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
-        fill_Gram_matrix(tet);
-        fill_cofactor_matrix(tet);
-        for (EdgeIndex e = 0; e < 6; e++) {
-            double angle = 0.0;
-            Boolean admitted = TRUE;
-            if (tet->edge_class[e]->singular_order != 0)
-                admitted = tet->use_orientation_parameter[penultimate][e] ? sine_form_principal_value(tet, e, &angle)
-                                                                         : first_pass_cosine_value(tet, e, &angle);
-            if (!admitted) {
-                my_free(t_copy);
-                return result_failed;
+    // Every tetrahedron's first pass comes before any tetrahedron's second.
+    Boolean valid = TRUE;
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        if (!principal_angles_by_previous_forms(tet)) {
+            valid = FALSE;
+            break;
+        }
+    if (valid)
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            if (!angles_on_their_branches(tet)) {
+                valid = FALSE;
+                break;
             }
-            tet->dihedral_angle[ultimate][e] = angle;
-        }
-    }
 
-    // Second pass: form flags from those values, the orientation parameter,
-    // and every angle on its branch.
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
-        Boolean used_t = FALSE;
-        for (int e = 0; e < 6; e++) {
-            double angle = tet->dihedral_angle[ultimate][e];
-            if (tet->use_orientation_parameter[penultimate][e]) {
-                used_t = TRUE;
-                tet->use_orientation_parameter[ultimate][e] = (fabs(sin(angle)) < form_threshold) ? TRUE : FALSE;
-            } else if (tet->edge_class[e]->singular_order == 0)
-                tet->use_orientation_parameter[ultimate][e] = FALSE;
-            else
-                tet->use_orientation_parameter[ultimate][e] = (fabs(cos(angle)) < form_threshold) ? FALSE : TRUE;
-        }
-
-        double det = gl4R_determinant(tet->Gram_matrix);
-        if (!(det <= 0.0)) {
-            restore_orientation_parameters(manifold, t_copy);
-            my_free(t_copy);
-            return result_failed;
-        }
-
-        if (!used_t) {
-            tet->orientation_parameter[ultimate] = safe_sqrt(-det);
-            if (tet->orientation_parameter[penultimate] < 0)
-                tet->orientation_parameter[ultimate] = -tet->orientation_parameter[ultimate];
-        }
-
-        for (EdgeIndex e = 0; e < 6; e++)
-            if (update_dihedral_angle(tet, e) == result_failed) {
-                restore_orientation_parameters(manifold, t_copy);
-                my_free(t_copy);
-                return result_failed;
-            }
-    }
-
+    if (!valid)
+        restore_orientation_parameters(manifold, t_copy);
     my_free(t_copy);
-    return result_ok;
+    return valid ? result_ok : result_failed;
 }
 
 FuncResult update_dihedral_angle(Tetrahedron *tet, EdgeIndex e)
@@ -392,7 +426,7 @@ double derivative_ij_t(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexInd
     double (*w)[4] = a.w;
 
     if (sine_form_at_removable_zero(a, i, j, m, n))
-        return sine_form_root(a, i, j, m, n) / cos(a.theta);
+        return sine_form_root(a, i, j, m, n) / std::cos(a.theta);
     if (kernel_forms->sine_derivatives_with_cofactors)
         return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) * w[i][i] * w[j][j] /
                (a.s * w[i][i] * w[j][j] * w[i][i] * w[j][j]);
@@ -420,7 +454,7 @@ double derivative_ij_ii(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIn
     if (!a.sine_form)
         return w[i][j] * w[i][j] * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
     if (sine_form_at_removable_zero(a, i, j, m, n))
-        return -a.t * sine_form_root(a, i, j, m, n) * P / (2.0 * w[j][j] * cos(a.theta));
+        return -a.t * sine_form_root(a, i, j, m, n) * P / (2.0 * w[j][j] * std::cos(a.theta));
     if (kernel_forms->sine_derivatives_with_cofactors)
         return a.t * a.t * P * P * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
     return a.t * a.t * P * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
@@ -438,7 +472,7 @@ double derivative_ij_in(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron
                (a.s * w[i][i] * w[j][j] * w[j][j]);
     double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
     if (sine_form_at_removable_zero(a, i, j, m, n))
-        return -a.t * sine_form_root(a, i, j, m, n) * o / (w[j][j] * cos(a.theta));
+        return -a.t * sine_form_root(a, i, j, m, n) * o / (w[j][j] * std::cos(a.theta));
     if (kernel_forms->sine_derivatives_with_cofactors)
         return 2.0 * a.t * a.t * P * o * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
     return 2.0 * a.t * a.t * P * o / (a.s * w[i][i] * w[j][j] * w[j][j]);
@@ -449,17 +483,18 @@ double derivative_ij_mn(VertexIndex i, VertexIndex j, VertexIndex m, VertexIndex
     AngleTerms a = angle_terms(i, j, tet);
     double (*v)[4] = a.v;
     double (*w)[4] = a.w;
-    double I = (v[i][i] * v[m][n] - v[i][m] * v[i][n]) * w[i][i] + (v[j][j] * v[m][n] - v[j][m] * v[j][n]) * w[j][j];
+    // I of the closed forms (the name I is the complex constant).
+    double I_term = (v[i][i] * v[m][n] - v[i][m] * v[i][n]) * w[i][i] + (v[j][j] * v[m][n] - v[j][m] * v[j][n]) * w[j][j];
 
     if (!a.sine_form)
         return 2.0 * w[i][j] *
-               (w[i][i] * w[j][j] * (v[i][n] * v[j][m] - 2.0 * v[i][j] * v[m][n] + v[i][m] * v[j][n]) - I * w[i][j]) /
+               (w[i][i] * w[j][j] * (v[i][n] * v[j][m] - 2.0 * v[i][j] * v[m][n] + v[i][m] * v[j][n]) - I_term * w[i][j]) /
                (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
     double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
-    double numerator = w[i][i] * w[j][j] * v[m][n] - P * I;
+    double numerator = w[i][i] * w[j][j] * v[m][n] - P * I_term;
     if (sine_form_at_removable_zero(a, i, j, m, n))
         return a.t * numerator /
-               (sine_form_root(a, i, j, m, n) * cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+               (sine_form_root(a, i, j, m, n) * std::cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
     return 2.0 * a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
 }
 
@@ -477,7 +512,7 @@ double derivative_ij_nn(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron
     double numerator = w[i][i] * w[j][j] * v[m][m] - P * Q;
     if (sine_form_at_removable_zero(a, i, j, m, n))
         return -a.t * numerator /
-               (2.0 * sine_form_root(a, i, j, m, n) * cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+               (2.0 * sine_form_root(a, i, j, m, n) * std::cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
     return -a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
 }
 
@@ -488,7 +523,7 @@ void compute_equations(Triangulation *manifold, double **equations, int num_rows
             equations[r][c] = 0.0;
 
     // Edge equations: the angle sum round each edge of non-zero order.
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         if (edge->singular_order == 0)
             continue;
         double *row = equations[edge->index];
@@ -535,7 +570,7 @@ void compute_equations(Triangulation *manifold, double **equations, int num_rows
     }
 
     // Tetrahedron equations: t^2 + det G = 0.
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         double *row = equations[tet->index];
         double t = tet->orientation_parameter[ultimate];
         double (*w)[4] = tet->inverse_Gram_matrix;
@@ -580,7 +615,7 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
     double **equations;
     int num_rows, num_columns;
     allocate_equations(manifold, &equations, &num_rows, &num_columns);
-    double *delta = (double *)my_malloc(num_columns * sizeof(double));
+    double *delta = my_new<double>(num_columns);
     for (int c = 0; c < num_columns; c++)
         delta[c] = 0.0;
 
@@ -663,17 +698,9 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
 
 void allocate_equations(Triangulation *manifold, double ***equations, int *num_rows, int *num_columns)
 {
-    int num_edges = 0, num_tets = 0, num_cusps = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        if (edge->singular_order != 0)
-            num_edges++;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
-        num_tets++;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
-        num_cusps++;
-
-    *num_rows = num_edges + num_tets;
-    *num_columns = num_edges + num_tets + num_cusps;
+    const SolverCellCounts counts = count_solver_cells(manifold);
+    *num_rows = counts.edges + counts.tetrahedra;
+    *num_columns = counts.edges + counts.tetrahedra + counts.cusps;
     *equations = allocate_rows(*num_rows, *num_columns + 1);
 }
 
@@ -689,7 +716,7 @@ double compute_distance_real(double **equations, int num_rows, int num_columns)
     double sum = 0.0;
     for (int r = 0; r < num_rows; r++)
         sum += equations[r][num_columns] * equations[r][num_columns];
-    return sqrt(sum);
+    return std::sqrt(sum);
 }
 
 Boolean check_convergence(double **equations, int num_rows, int num_columns, double *distance_to_solution,
@@ -725,8 +752,8 @@ FuncResult select_independent_equations(double **equations, int num_rows, int nu
         int k = i;
         double largest = 0.0;
         for (int row = i; row < num_columns + 1; row++)
-            if (fabs(transpose[row][r]) > largest) {
-                largest = fabs(transpose[row][r]);
+            if (std::fabs(transpose[row][r]) > largest) {
+                largest = std::fabs(transpose[row][r]);
                 k = row;
             }
         if (k != i) {
@@ -734,7 +761,7 @@ FuncResult select_independent_equations(double **equations, int num_rows, int nu
             transpose[i] = transpose[k];
             transpose[k] = swap;
         }
-        if (!(fabs(transpose[i][r]) > 1e-10))
+        if (!(std::fabs(transpose[i][r]) > 1e-10))
             continue;  // equation r depends on earlier ones
 
         double pivot = transpose[i][r];
@@ -749,17 +776,17 @@ FuncResult select_independent_equations(double **equations, int num_rows, int nu
         i++;
     }
 
-    double **chosen = (double **)my_malloc(i * sizeof(double *));
+    double **chosen = my_new<double *>(i);
     for (int p = 0; p < i; p++) {
         int k = 0;
-        while (k < num_rows && !(fabs(transpose[p][k]) > 1e-10))
+        while (k < num_rows && !(std::fabs(transpose[p][k]) > 1e-10))
             k++;
         if (k == num_rows) {
             free_matrix(p, chosen);
             free_matrix(num_columns + 1, transpose);
             return result_failed;
         }
-        chosen[p] = (double *)my_malloc((num_columns + 1) * sizeof(double));
+        chosen[p] = my_new<double>(num_columns + 1);
         for (int c = 0; c <= num_columns; c++)
             chosen[p][c] = equations[k][c];
     }
@@ -784,7 +811,7 @@ FuncResult newton_step(double **ind_equations, int num_rows, int num_columns, do
         normal[i][num_rows] = ind_equations[i][num_columns];
     }
 
-    double *z = (double *)my_malloc(num_rows * sizeof(double));
+    double *z = my_new<double>(num_rows);
     FuncResult result = solve_real_equations(normal, num_rows, num_rows, z);
     if (result == result_ok)
         for (int c = 0; c < num_columns; c++) {
@@ -801,23 +828,13 @@ FuncResult newton_step(double **ind_equations, int num_rows, int num_columns, do
 
 FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        edge->inner_product[penultimate] = edge->inner_product[ultimate];
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
-        cusp->inner_product[penultimate] = cusp->inner_product[ultimate];
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
-        tet->orientation_parameter[penultimate] = tet->orientation_parameter[ultimate];
-        for (int e = 0; e < 6; e++) {
-            tet->dihedral_angle[penultimate][e] = tet->dihedral_angle[ultimate][e];
-            tet->use_orientation_parameter[penultimate][e] = tet->use_orientation_parameter[ultimate][e];
-        }
-    }
+    copy_solver_slot(manifold, ultimate, penultimate, TRUE);
 
     // No variable moves by more than 0.5.
     double max = 0.0;
     for (int k = 0; k < num_columns; k++)
-        if (fabs(delta[k]) > max)
-            max = fabs(delta[k]);
+        if (std::fabs(delta[k]) > max)
+            max = std::fabs(delta[k]);
     if (max > 0.5)
         for (int k = 0; k < num_columns; k++)
             delta[k] *= 0.5 / max;
@@ -839,24 +856,51 @@ FuncResult update_inner_products(Triangulation *manifold, double *delta, int num
 
 void copy_penultimate_to_ultimate(Triangulation *manifold)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        edge->inner_product[ultimate] = edge->inner_product[penultimate];
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
-        cusp->inner_product[ultimate] = cusp->inner_product[penultimate];
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
-        tet->orientation_parameter[ultimate] = tet->orientation_parameter[penultimate];
-        for (int e = 0; e < 6; e++)
-            tet->dihedral_angle[ultimate][e] = tet->dihedral_angle[penultimate][e];
-    }
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    // The form flags stay those of the last trial iterate.
+    copy_solver_slot(manifold, penultimate, ultimate, FALSE);
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         fill_Gram_matrix(tet);
         fill_cofactor_matrix(tet);
     }
 }
 
+void copy_solver_slot(Triangulation *manifold, int from, int to, Boolean copy_form_flags)
+{
+    walk_solver_cells(
+        manifold, every_edge_class, [&](EdgeClass *edge) { edge->inner_product[to] = edge->inner_product[from]; },
+        [&](Tetrahedron *tet) {
+            tet->orientation_parameter[to] = tet->orientation_parameter[from];
+            for (int e = 0; e < 6; e++) {
+                if (copy_form_flags)
+                    tet->use_orientation_parameter[to][e] = tet->use_orientation_parameter[from][e];
+                tet->dihedral_angle[to][e] = tet->dihedral_angle[from][e];
+            }
+        },
+        [&](Cusp *cusp) { cusp->inner_product[to] = cusp->inner_product[from]; });
+}
+
+double sum_of_squared_cone_angle_residuals(Triangulation *manifold)
+{
+    double total = 0.0;
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
+        double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
+
+        PositionedTet start, ptet;
+        set_left_edge(edge, &start);
+        ptet = start;
+        do {
+            remaining -= ptet.tet->dihedral_angle[ultimate][edge_between_faces[ptet.near_face][ptet.left_face]];
+            veer_left(&ptet);
+        } while (!same_positioned_tet(&ptet, &start));
+
+        total += remaining * remaining;
+    }
+    return total;
+}
+
 void my_tilts(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         double det = gl4R_determinant(tet->Gram_matrix);
         for (int f = 0; f < 4; f++) {
             double tilt = 0.0;

@@ -131,8 +131,13 @@ void restore_orientation_parameters(Triangulation *manifold, const double *t_cop
         tet->orientation_parameter[ultimate] = t_copy[k++];
 }
 
-// Shared reading of the quantities of the closed forms for the angle at the
-// edge between faces i and j.
+// The quantities of the closed forms that depend only on the angle, read or
+// computed once per tetrahedron edge each time the Jacobian is built: all
+// eleven derivatives of one angle share them. Each is symmetric in i and j
+// and in m and n to the last bit (the Gram and cofactor matrices are
+// symmetric, and a product of two factors does not depend on their order),
+// so the derivative functions get the same values whichever order they take
+// the faces and vertices in.
 struct AngleTerms {
     double (*v)[4];
     double (*w)[4];
@@ -140,11 +145,15 @@ struct AngleTerms {
     double s;  // sin(2 theta)
     double t;
     Boolean sine_form;
+    double P;                   // v_mm v_nn - v_mn^2
+    double root;                // sqrt(x) of the sine form; sine form only
+    Boolean at_removable_zero;  // t sqrt(x) == 0; sine form only
 };
 
 AngleTerms angle_terms(int i, int j, Tetrahedron *tet)
 {
     EdgeIndex e = edge_between_faces[i][j];
+    int m = one_vertex_at_edge[e], n = other_vertex_at_edge[e];
     AngleTerms a;
     a.v = tet->Gram_matrix;
     a.w = tet->inverse_Gram_matrix;
@@ -152,24 +161,112 @@ AngleTerms angle_terms(int i, int j, Tetrahedron *tet)
     a.s = std::sin(2.0 * a.theta);
     a.t = tet->orientation_parameter[ultimate];
     a.sine_form = tet->use_orientation_parameter[ultimate][e];
+    a.P = a.v[m][m] * a.v[n][n] - a.v[m][n] * a.v[m][n];
+    a.root = 0.0;
+    a.at_removable_zero = FALSE;
+    if (a.sine_form) {
+        double x = (a.v[m][n] * a.v[m][n] - a.v[m][m] * a.v[n][n]) / (a.w[i][i] * a.w[j][j]);
+        a.root = std::sqrt(x);
+        // A sine-form angle whose principal value asin(t sqrt(x)) is exactly
+        // 0 has sin(2 theta) = 0 (or only rounding noise on the other
+        // branches) against a numerator that vanishes with it. There the
+        // derivatives are taken from the equivalent forms without that
+        // division, through sin(theta) = t sqrt(x) and sin(2 theta) =
+        // 2 t sqrt(x) cos(theta); elsewhere the closed forms stand.
+        a.at_removable_zero = (a.t * a.root == 0.0) ? TRUE : FALSE;
+    }
     return a;
 }
 
-// sqrt(x) of the sine form at the edge joining m and n.
-double sine_form_root(const AngleTerms &a, int i, int j, int m, int n)
+// The six closed forms, from the angle's terms; the public derivative_ij_*
+// read the terms and call these. Arguments as in those.
+double derivative_t_of(const AngleTerms &a, int i, int j, int m, int n)
 {
-    double x = (a.v[m][n] * a.v[m][n] - a.v[m][m] * a.v[n][n]) / (a.w[i][i] * a.w[j][j]);
-    return std::sqrt(x);
+    if (!a.sine_form)
+        return 0.0;
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+
+    if (a.at_removable_zero)
+        return a.root / std::cos(a.theta);
+    if (kernel_forms->sine_derivatives_with_cofactors)
+        return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) * w[i][i] * w[j][j] /
+               (a.s * w[i][i] * w[j][j] * w[i][i] * w[j][j]);
+    return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) / (a.s * w[i][i] * w[j][j]);
 }
 
-// A sine-form angle whose principal value asin(t sqrt(x)) is exactly 0 has
-// sin(2 theta) = 0 (or only rounding noise on the other branches) against a
-// numerator that vanishes with it. There the derivatives are taken from the
-// equivalent forms without that division, through sin(theta) = t sqrt(x) and
-// sin(2 theta) = 2 t sqrt(x) cos(theta); elsewhere the closed forms stand.
-Boolean sine_form_at_removable_zero(const AngleTerms &a, int i, int j, int m, int n)
+double derivative_ij_of(const AngleTerms &a, int i, int j)
 {
-    return (a.t * sine_form_root(a, i, j, m, n) == 0.0) ? TRUE : FALSE;
+    if (a.sine_form)
+        return 0.0;
+    double (*w)[4] = a.w;
+    return 2.0 * w[i][j] * a.P / (a.s * w[i][i] * w[j][j]);
+}
+
+double derivative_ii_of(const AngleTerms &a, int i, int j)
+{
+    double (*w)[4] = a.w;
+    double P = a.P;
+
+    if (!a.sine_form)
+        return w[i][j] * w[i][j] * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
+    if (a.at_removable_zero)
+        return -a.t * a.root * P / (2.0 * w[j][j] * std::cos(a.theta));
+    if (kernel_forms->sine_derivatives_with_cofactors)
+        return a.t * a.t * P * P * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
+    return a.t * a.t * P * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
+}
+
+double derivative_in_of(const AngleTerms &a, int i, int j, int n, int m)
+{
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double o = v[i][m] * v[m][n] - v[i][n] * v[m][m];
+
+    if (!a.sine_form)
+        return 2.0 * w[i][j] * ((v[j][m] * v[m][n] - v[j][n] * v[m][m]) * w[j][j] + o * w[i][j]) /
+               (a.s * w[i][i] * w[j][j] * w[j][j]);
+    double P = a.P;
+    if (a.at_removable_zero)
+        return -a.t * a.root * o / (w[j][j] * std::cos(a.theta));
+    if (kernel_forms->sine_derivatives_with_cofactors)
+        return 2.0 * a.t * a.t * P * o * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
+    return 2.0 * a.t * a.t * P * o / (a.s * w[i][i] * w[j][j] * w[j][j]);
+}
+
+double derivative_mn_of(const AngleTerms &a, int i, int j, int m, int n)
+{
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    // I of the closed forms (the name I is the complex constant).
+    double I_term = (v[i][i] * v[m][n] - v[i][m] * v[i][n]) * w[i][i] + (v[j][j] * v[m][n] - v[j][m] * v[j][n]) * w[j][j];
+
+    if (!a.sine_form)
+        return 2.0 * w[i][j] *
+               (w[i][i] * w[j][j] * (v[i][n] * v[j][m] - 2.0 * v[i][j] * v[m][n] + v[i][m] * v[j][n]) - I_term * w[i][j]) /
+               (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    double P = a.P;
+    double numerator = w[i][i] * w[j][j] * v[m][n] - P * I_term;
+    if (a.at_removable_zero)
+        return a.t * numerator / (a.root * std::cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    return 2.0 * a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+}
+
+// n, the vertex differentiated, enters only through the angle's terms.
+double derivative_nn_of(const AngleTerms &a, int i, int j, int /* n */, int m)
+{
+    double (*v)[4] = a.v;
+    double (*w)[4] = a.w;
+    double Q = (v[i][i] * v[m][m] - v[i][m] * v[i][m]) * w[i][i] + (v[j][j] * v[m][m] - v[j][m] * v[j][m]) * w[j][j];
+
+    if (!a.sine_form)
+        return w[i][j] * (2.0 * w[i][i] * w[j][j] * (v[i][j] * v[m][m] - v[i][m] * v[j][m]) + Q * w[i][j]) /
+               (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    double P = a.P;
+    double numerator = w[i][i] * w[j][j] * v[m][m] - P * Q;
+    if (a.at_removable_zero)
+        return -a.t * numerator / (2.0 * a.root * std::cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    return -a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
 }
 
 // The Newton iteration's state of one solve.
@@ -419,101 +516,32 @@ FuncResult update_dihedral_angle(Tetrahedron *tet, EdgeIndex e)
 
 double derivative_ij_t(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n)
 {
-    AngleTerms a = angle_terms(i, j, tet);
-    if (!a.sine_form)
-        return 0.0;
-    double (*v)[4] = a.v;
-    double (*w)[4] = a.w;
-
-    if (sine_form_at_removable_zero(a, i, j, m, n))
-        return sine_form_root(a, i, j, m, n) / std::cos(a.theta);
-    if (kernel_forms->sine_derivatives_with_cofactors)
-        return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) * w[i][i] * w[j][j] /
-               (a.s * w[i][i] * w[j][j] * w[i][i] * w[j][j]);
-    return 2.0 * a.t * (v[m][n] * v[m][n] - v[m][m] * v[n][n]) / (a.s * w[i][i] * w[j][j]);
+    return derivative_t_of(angle_terms(i, j, tet), i, j, m, n);
 }
 
-double derivative_ij_ij(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n)
+double derivative_ij_ij(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex, VertexIndex)
 {
-    AngleTerms a = angle_terms(i, j, tet);
-    if (a.sine_form)
-        return 0.0;
-    double (*v)[4] = a.v;
-    double (*w)[4] = a.w;
-    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
-    return 2.0 * w[i][j] * P / (a.s * w[i][i] * w[j][j]);
-}
-
-double derivative_ij_ii(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex m, VertexIndex n)
-{
-    AngleTerms a = angle_terms(i, j, tet);
-    double (*v)[4] = a.v;
-    double (*w)[4] = a.w;
-    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
-
-    if (!a.sine_form)
-        return w[i][j] * w[i][j] * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
-    if (sine_form_at_removable_zero(a, i, j, m, n))
-        return -a.t * sine_form_root(a, i, j, m, n) * P / (2.0 * w[j][j] * std::cos(a.theta));
-    if (kernel_forms->sine_derivatives_with_cofactors)
-        return a.t * a.t * P * P * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
-    return a.t * a.t * P * P / (a.s * w[i][i] * w[j][j] * w[j][j]);
+    return derivative_ij_of(angle_terms(i, j, tet), i, j);
 }
 
 double derivative_ij_in(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron *tet, VertexIndex m)
 {
-    AngleTerms a = angle_terms(i, j, tet);
-    double (*v)[4] = a.v;
-    double (*w)[4] = a.w;
-    double o = v[i][m] * v[m][n] - v[i][n] * v[m][m];
-
-    if (!a.sine_form)
-        return 2.0 * w[i][j] * ((v[j][m] * v[m][n] - v[j][n] * v[m][m]) * w[j][j] + o * w[i][j]) /
-               (a.s * w[i][i] * w[j][j] * w[j][j]);
-    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
-    if (sine_form_at_removable_zero(a, i, j, m, n))
-        return -a.t * sine_form_root(a, i, j, m, n) * o / (w[j][j] * std::cos(a.theta));
-    if (kernel_forms->sine_derivatives_with_cofactors)
-        return 2.0 * a.t * a.t * P * o * w[i][i] / (a.s * w[i][i] * w[j][j] * w[j][j] * w[i][i]);
-    return 2.0 * a.t * a.t * P * o / (a.s * w[i][i] * w[j][j] * w[j][j]);
+    return derivative_in_of(angle_terms(i, j, tet), i, j, n, m);
 }
 
 double derivative_ij_mn(VertexIndex i, VertexIndex j, VertexIndex m, VertexIndex n, Tetrahedron *tet)
 {
-    AngleTerms a = angle_terms(i, j, tet);
-    double (*v)[4] = a.v;
-    double (*w)[4] = a.w;
-    // I of the closed forms (the name I is the complex constant).
-    double I_term = (v[i][i] * v[m][n] - v[i][m] * v[i][n]) * w[i][i] + (v[j][j] * v[m][n] - v[j][m] * v[j][n]) * w[j][j];
+    return derivative_mn_of(angle_terms(i, j, tet), i, j, m, n);
+}
 
-    if (!a.sine_form)
-        return 2.0 * w[i][j] *
-               (w[i][i] * w[j][j] * (v[i][n] * v[j][m] - 2.0 * v[i][j] * v[m][n] + v[i][m] * v[j][n]) - I_term * w[i][j]) /
-               (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
-    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
-    double numerator = w[i][i] * w[j][j] * v[m][n] - P * I_term;
-    if (sine_form_at_removable_zero(a, i, j, m, n))
-        return a.t * numerator /
-               (sine_form_root(a, i, j, m, n) * std::cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
-    return 2.0 * a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+double derivative_ij_ii(VertexIndex i, VertexIndex j, Tetrahedron *tet, VertexIndex, VertexIndex)
+{
+    return derivative_ii_of(angle_terms(i, j, tet), i, j);
 }
 
 double derivative_ij_nn(VertexIndex i, VertexIndex j, VertexIndex n, Tetrahedron *tet, VertexIndex m)
 {
-    AngleTerms a = angle_terms(i, j, tet);
-    double (*v)[4] = a.v;
-    double (*w)[4] = a.w;
-    double Q = (v[i][i] * v[m][m] - v[i][m] * v[i][m]) * w[i][i] + (v[j][j] * v[m][m] - v[j][m] * v[j][m]) * w[j][j];
-
-    if (!a.sine_form)
-        return w[i][j] * (2.0 * w[i][i] * w[j][j] * (v[i][j] * v[m][m] - v[i][m] * v[j][m]) + Q * w[i][j]) /
-               (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
-    double P = v[m][m] * v[n][n] - v[m][n] * v[m][n];
-    double numerator = w[i][i] * w[j][j] * v[m][m] - P * Q;
-    if (sine_form_at_removable_zero(a, i, j, m, n))
-        return -a.t * numerator /
-               (2.0 * sine_form_root(a, i, j, m, n) * std::cos(a.theta) * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
-    return -a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
+    return derivative_nn_of(angle_terms(i, j, tet), i, j, n, m);
 }
 
 void compute_equations(Triangulation *manifold, double **equations, int num_rows, int num_columns)
@@ -537,21 +565,24 @@ void compute_equations(Triangulation *manifold, double **equations, int num_rows
             VertexIndex i = ptet.near_face, j = ptet.left_face, m = ptet.right_face, n = ptet.bottom_face;
             Cusp **cusp = tet->cusp;
 
+            // The angle's terms once, for all eleven derivatives.
+            const AngleTerms terms = angle_terms(i, j, tet);
+
             row[num_columns] -= tet->dihedral_angle[ultimate][edge_between_faces[i][j]];
-            row[tet->index] += derivative_ij_t(i, j, tet, m, n);
-            row[cusp[i]->index] += derivative_ij_ii(i, j, tet, m, n);
-            row[cusp[j]->index] += derivative_ij_ii(j, i, tet, m, n);
-            row[cusp[m]->index] += derivative_ij_nn(i, j, m, tet, n);
-            row[cusp[n]->index] += derivative_ij_nn(i, j, n, tet, m);
-            row[edge->index] += derivative_ij_mn(i, j, m, n, tet);
+            row[tet->index] += derivative_t_of(terms, i, j, m, n);
+            row[cusp[i]->index] += derivative_ii_of(terms, i, j);
+            row[cusp[j]->index] += derivative_ii_of(terms, j, i);
+            row[cusp[m]->index] += derivative_nn_of(terms, i, j, m, n);
+            row[cusp[n]->index] += derivative_nn_of(terms, i, j, n, m);
+            row[edge->index] += derivative_mn_of(terms, i, j, m, n);
 
             struct {
                 VertexIndex a, b;
                 double d;
             } pairs[5] = {
-                {i, j, derivative_ij_ij(i, j, tet, m, n)}, {i, m, derivative_ij_in(i, j, m, tet, n)},
-                {i, n, derivative_ij_in(i, j, n, tet, m)}, {j, m, derivative_ij_in(j, i, m, tet, n)},
-                {j, n, derivative_ij_in(j, i, n, tet, m)},
+                {i, j, derivative_ij_of(terms, i, j)},       {i, m, derivative_in_of(terms, i, j, m, n)},
+                {i, n, derivative_in_of(terms, i, j, n, m)}, {j, m, derivative_in_of(terms, j, i, m, n)},
+                {j, n, derivative_in_of(terms, j, i, n, m)},
             };
             for (const auto &pair : pairs) {
                 EdgeClass *X = tet->edge_class[edge_between_vertices[pair.a][pair.b]];

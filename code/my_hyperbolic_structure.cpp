@@ -310,6 +310,238 @@ void add_to_variables(Triangulation *manifold, const double *delta, double facto
         [&](Cusp *cusp) { cusp->inner_product[ultimate] += factor * delta[cusp->index]; });
 }
 
+// The Newton step's work arrays, allocated once per solve for its largest
+// system (the num_rows equations of num_columns unknowns it starts from) and
+// used by every step.
+struct NewtonWorkspace {
+    int num_rows;
+    int num_columns;
+    double **transpose;    // num_columns + 1 rows of num_rows
+    double **chosen;       // num_rows pointers to the chosen rows of the equations
+    double **normal;       // num_rows rows of num_rows + 1: [A A^T | b]
+    double *z;             // num_rows
+    double *transpose_block, *normal_block;  // the rows' storage
+    // The nonzeros of A by column, each column's in increasing row order:
+    // column c holds entries column_start[c] to column_start[c + 1] - 1.
+    size_t *column_start;  // num_columns + 1
+    size_t *column_fill;   // num_columns
+    int *entry_row;        // num_rows * num_columns at most
+    double *entry_value;
+};
+
+// Rows of one block: num_rows pointers into num_rows * row_length doubles.
+double **block_rows(int num_rows, int row_length, double **block)
+{
+    double **rows = my_new<double *>(num_rows);
+    *block = my_new<double>(static_cast<size_t>(num_rows) * row_length);
+    for (int r = 0; r < num_rows; r++)
+        rows[r] = *block + static_cast<size_t>(r) * row_length;
+    return rows;
+}
+
+NewtonWorkspace allocate_newton_workspace(int num_rows, int num_columns)
+{
+    NewtonWorkspace work;
+    work.num_rows = num_rows;
+    work.num_columns = num_columns;
+    work.transpose = block_rows(num_columns + 1, num_rows, &work.transpose_block);
+    work.chosen = my_new<double *>(num_rows);
+    work.normal = block_rows(num_rows, num_rows + 1, &work.normal_block);
+    work.z = my_new<double>(num_rows);
+    work.column_start = my_new<size_t>(num_columns + 1);
+    work.column_fill = my_new<size_t>(num_columns);
+    work.entry_row = my_new<int>(static_cast<size_t>(num_rows) * num_columns);
+    work.entry_value = my_new<double>(static_cast<size_t>(num_rows) * num_columns);
+    return work;
+}
+
+void free_newton_workspace(NewtonWorkspace *work)
+{
+    my_free(work->transpose);
+    my_free(work->transpose_block);
+    my_free(work->chosen);
+    my_free(work->normal);
+    my_free(work->normal_block);
+    my_free(work->z);
+    my_free(work->column_start);
+    my_free(work->column_fill);
+    my_free(work->entry_row);
+    my_free(work->entry_value);
+}
+
+// The transpose of [J | right-hand side], eliminated; the rows whose
+// equations depend on no earlier one go into work->chosen (the equations'
+// own rows, not copies). result_failed when a kept row has no entry above
+// 1e-10.
+FuncResult choose_independent_rows(NewtonWorkspace *work, double **equations, int num_rows, int num_columns,
+                                   int *new_rows)
+{
+    double **transpose = work->transpose;
+    for (int c = 0; c <= num_columns; c++)
+        for (int r = 0; r < num_rows; r++)
+            transpose[c][r] = equations[r][c];
+
+    int i = 0;
+    for (int r = 0; r < num_rows && i < num_columns + 1; r++) {
+        int k = i;
+        double largest = 0.0;
+        for (int row = i; row < num_columns + 1; row++)
+            if (std::fabs(transpose[row][r]) > largest) {
+                largest = std::fabs(transpose[row][r]);
+                k = row;
+            }
+        if (k != i) {
+            double *swap = transpose[i];
+            transpose[i] = transpose[k];
+            transpose[k] = swap;
+        }
+        if (!(std::fabs(transpose[i][r]) > 1e-10))
+            continue;  // equation r depends on earlier ones
+
+        double pivot = transpose[i][r];
+        Boolean pivot_row_is_finite = TRUE;
+        for (int c = 0; c < num_rows; c++) {
+            transpose[i][c] /= pivot;
+            if (!std::isfinite(transpose[i][c]))
+                pivot_row_is_finite = FALSE;
+        }
+        for (int row = i + 1; row < num_columns + 1; row++) {
+            double b = transpose[row][r];
+            transpose[row][r] = 0.0;
+            // With b = 0 and a finite pivot row the update would subtract
+            // only zeros, which can change no entry but the sign of a zero.
+            // Every later choice reads entries through fabs, and the chosen
+            // rows are copied from the equations, so skipping it leaves the
+            // result the same to the last bit.
+            if (b == 0.0 && pivot_row_is_finite)
+                continue;
+            for (int c = r + 1; c < num_rows; c++)
+                transpose[row][c] -= b * transpose[i][c];
+        }
+        i++;
+    }
+
+    for (int p = 0; p < i; p++) {
+        int k = 0;
+        while (k < num_rows && !(std::fabs(transpose[p][k]) > 1e-10))
+            k++;
+        if (k == num_rows)
+            return result_failed;
+        work->chosen[p] = equations[k];
+    }
+    *new_rows = i;
+    return result_ok;
+}
+
+// The nonzeros of the rows' coefficients, by column; FALSE (and nothing
+// gathered) when an entry is not finite.
+Boolean gather_nonzero_columns(NewtonWorkspace *work, double **rows, int num_rows, int num_columns)
+{
+    size_t *start = work->column_start;
+    for (int c = 0; c <= num_columns; c++)
+        start[c] = 0;
+    for (int r = 0; r < num_rows; r++)
+        for (int c = 0; c < num_columns; c++) {
+            if (!std::isfinite(rows[r][c]))
+                return FALSE;
+            if (rows[r][c] != 0.0)
+                start[c + 1]++;
+        }
+    for (int c = 0; c < num_columns; c++) {
+        start[c + 1] += start[c];
+        work->column_fill[c] = start[c];
+    }
+    for (int r = 0; r < num_rows; r++)
+        for (int c = 0; c < num_columns; c++)
+            if (rows[r][c] != 0.0) {
+                const size_t p = work->column_fill[c]++;
+                work->entry_row[p] = r;
+                work->entry_value[p] = rows[r][c];
+            }
+    return TRUE;
+}
+
+// A A^T, each entry (i, j) the sum over k = 0, 1, ... of A[i][k] A[j][k].
+// From the nonzeros: only the k where both entries are nonzero, and only the
+// triangle i <= j, mirrored. With every entry finite a skipped product is a
+// zero, and adding a zero to a sum that starts at +0 changes no bit of it,
+// so each entry is bit for bit the dense sum.
+void normal_matrix_from_nonzeros(const NewtonWorkspace *work, int num_rows, int num_columns, double **normal)
+{
+    for (int i = 0; i < num_rows; i++)
+        for (int j = i; j < num_rows; j++)
+            normal[i][j] = 0.0;
+    for (int c = 0; c < num_columns; c++) {
+        const size_t end = work->column_start[c + 1];
+        for (size_t p = work->column_start[c]; p < end; p++) {
+            double *normal_row = normal[work->entry_row[p]];
+            const double a = work->entry_value[p];
+            for (size_t q = p; q < end; q++)
+                normal_row[work->entry_row[q]] += a * work->entry_value[q];
+        }
+    }
+    for (int i = 1; i < num_rows; i++)
+        for (int j = 0; j < i; j++)
+            normal[i][j] = normal[j][i];
+}
+
+// The same product, dense: the form for coefficients that are not finite.
+void dense_normal_matrix(double **rows, int num_rows, int num_columns, double **normal)
+{
+    for (int i = 0; i < num_rows; i++)
+        for (int j = 0; j < num_rows; j++) {
+            double sum = 0.0;
+            for (int k = 0; k < num_columns; k++)
+                sum += rows[i][k] * rows[j][k];
+            normal[i][j] = sum;
+        }
+}
+
+Boolean all_finite(const double *values, int count)
+{
+    for (int k = 0; k < count; k++)
+        if (!std::isfinite(values[k]))
+            return FALSE;
+    return TRUE;
+}
+
+// newton_step on the workspace.
+FuncResult newton_step_with(NewtonWorkspace *work, double **ind_equations, int num_rows, int num_columns,
+                            double *delta)
+{
+    const Boolean from_nonzeros = gather_nonzero_columns(work, ind_equations, num_rows, num_columns);
+    double **normal = work->normal;
+    if (from_nonzeros)
+        normal_matrix_from_nonzeros(work, num_rows, num_columns, normal);
+    else
+        dense_normal_matrix(ind_equations, num_rows, num_columns, normal);
+    for (int i = 0; i < num_rows; i++)
+        normal[i][num_rows] = ind_equations[i][num_columns];
+
+    double *z = work->z;
+    FuncResult result = solve_real_equations(normal, num_rows, num_rows, z);
+    if (result != result_ok)
+        return result;
+
+    // delta[c], the sum over r = 0, 1, ... of A[r][c] z[r]: from the
+    // nonzeros of column c when z is finite too, as for the product.
+    if (from_nonzeros && all_finite(z, num_rows))
+        for (int c = 0; c < num_columns; c++) {
+            double sum = 0.0;
+            for (size_t p = work->column_start[c]; p < work->column_start[c + 1]; p++)
+                sum += work->entry_value[p] * z[work->entry_row[p]];
+            delta[c] = sum;
+        }
+    else
+        for (int c = 0; c < num_columns; c++) {
+            double sum = 0.0;
+            for (int r = 0; r < num_rows; r++)
+                sum += ind_equations[r][c] * z[r];
+            delta[c] = sum;
+        }
+    return result_ok;
+}
+
 // The inner product of an edge of infinite order is -sqrt(v_aa v_bb) of its
 // end vertices; FALSE when that product is negative (or not a number), in
 // which case the remaining such edges are not visited.
@@ -649,6 +881,7 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
     double *delta = my_new<double>(num_columns);
     for (int c = 0; c < num_columns; c++)
         delta[c] = 0.0;
+    NewtonWorkspace work = allocate_newton_workspace(num_rows, num_columns);
 
     NewtonState state;
     state.distance_to_solution = 1e-8;
@@ -680,13 +913,10 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
             break;
         }
 
-        double **ind_equations;
         int new_rows;
-        state.result = select_independent_equations(equations, num_rows, num_columns, &ind_equations, &new_rows);
-        if (state.result == result_ok) {
-            state.result = newton_step(ind_equations, new_rows, num_columns, delta);
-            free_matrix(new_rows, ind_equations);
-        }
+        state.result = choose_independent_rows(&work, equations, num_rows, num_columns, &new_rows);
+        if (state.result == result_ok)
+            state.result = newton_step_with(&work, work.chosen, new_rows, num_columns, delta);
         if (state.result == result_cancelled || state.result == result_failed) {
             state.solution_was_found = FALSE;
             break;
@@ -703,6 +933,7 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
     if (state.distance_to_solution != 0.0)
         copy_penultimate_to_ultimate(manifold);
 
+    free_newton_workspace(&work);
     free_matrix(num_rows, equations);
     my_free(delta);
 
@@ -772,89 +1003,41 @@ Boolean check_convergence(double **equations, int num_rows, int num_columns, dou
 FuncResult select_independent_equations(double **equations, int num_rows, int num_columns, double ***ind_equations,
                                         int *new_rows)
 {
-    // The transpose of [J | right-hand side]: one row per column.
-    double **transpose = allocate_rows(num_columns + 1, num_rows);
-    for (int c = 0; c <= num_columns; c++)
-        for (int r = 0; r < num_rows; r++)
-            transpose[c][r] = equations[r][c];
-
-    int i = 0;
-    for (int r = 0; r < num_rows && i < num_columns + 1; r++) {
-        int k = i;
-        double largest = 0.0;
-        for (int row = i; row < num_columns + 1; row++)
-            if (std::fabs(transpose[row][r]) > largest) {
-                largest = std::fabs(transpose[row][r]);
-                k = row;
-            }
-        if (k != i) {
-            double *swap = transpose[i];
-            transpose[i] = transpose[k];
-            transpose[k] = swap;
+    NewtonWorkspace work = allocate_newton_workspace(num_rows, num_columns);
+    int count;
+    FuncResult result = choose_independent_rows(&work, equations, num_rows, num_columns, &count);
+    if (result == result_ok) {
+        double **chosen = my_new<double *>(count);
+        for (int p = 0; p < count; p++) {
+            chosen[p] = my_new<double>(num_columns + 1);
+            for (int c = 0; c <= num_columns; c++)
+                chosen[p][c] = work.chosen[p][c];
         }
-        if (!(std::fabs(transpose[i][r]) > 1e-10))
-            continue;  // equation r depends on earlier ones
-
-        double pivot = transpose[i][r];
-        for (int c = 0; c < num_rows; c++)
-            transpose[i][c] /= pivot;
-        for (int row = i + 1; row < num_columns + 1; row++) {
-            double b = transpose[row][r];
-            transpose[row][r] = 0.0;
-            for (int c = r + 1; c < num_rows; c++)
-                transpose[row][c] -= b * transpose[i][c];
-        }
-        i++;
+        *ind_equations = chosen;
+        *new_rows = count;
     }
-
-    double **chosen = my_new<double *>(i);
-    for (int p = 0; p < i; p++) {
-        int k = 0;
-        while (k < num_rows && !(std::fabs(transpose[p][k]) > 1e-10))
-            k++;
-        if (k == num_rows) {
-            free_matrix(p, chosen);
-            free_matrix(num_columns + 1, transpose);
-            return result_failed;
-        }
-        chosen[p] = my_new<double>(num_columns + 1);
-        for (int c = 0; c <= num_columns; c++)
-            chosen[p][c] = equations[k][c];
-    }
-
-    free_matrix(num_columns + 1, transpose);
-    *ind_equations = chosen;
-    *new_rows = i;
-    return result_ok;
+    free_newton_workspace(&work);
+    return result;
 }
 
 FuncResult newton_step(double **ind_equations, int num_rows, int num_columns, double *delta)
 {
-    // Normal equations (A A^T) z = b, then the least-norm step A^T z.
-    double **normal = allocate_rows(num_rows, num_rows + 1);
-    for (int i = 0; i < num_rows; i++) {
-        for (int j = 0; j < num_rows; j++) {
-            double sum = 0.0;
-            for (int k = 0; k < num_columns; k++)
-                sum += ind_equations[i][k] * ind_equations[j][k];
-            normal[i][j] = sum;
-        }
-        normal[i][num_rows] = ind_equations[i][num_columns];
-    }
-
-    double *z = my_new<double>(num_rows);
-    FuncResult result = solve_real_equations(normal, num_rows, num_rows, z);
-    if (result == result_ok)
-        for (int c = 0; c < num_columns; c++) {
-            double sum = 0.0;
-            for (int r = 0; r < num_rows; r++)
-                sum += ind_equations[r][c] * z[r];
-            delta[c] = sum;
-        }
-
-    my_free(z);
-    free_matrix(num_rows, normal);
+    NewtonWorkspace work = allocate_newton_workspace(num_rows, num_columns);
+    FuncResult result = newton_step_with(&work, ind_equations, num_rows, num_columns, delta);
+    free_newton_workspace(&work);
     return result;
+}
+
+void form_normal_equations(double **ind_equations, int num_rows, int num_columns, double **normal)
+{
+    NewtonWorkspace work = allocate_newton_workspace(num_rows, num_columns);
+    if (gather_nonzero_columns(&work, ind_equations, num_rows, num_columns))
+        normal_matrix_from_nonzeros(&work, num_rows, num_columns, normal);
+    else
+        dense_normal_matrix(ind_equations, num_rows, num_columns, normal);
+    for (int i = 0; i < num_rows; i++)
+        normal[i][num_rows] = ind_equations[i][num_columns];
+    free_newton_workspace(&work);
 }
 
 FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns)

@@ -53,6 +53,10 @@ FuncResult select_independent_equations(double **equations, int num_rows, int nu
 // The least-norm solution of the rows' system into delta (left alone unless
 // result_ok), through the normal equations.
 FuncResult newton_step(double **ind_equations, int num_rows, int num_columns, double *delta);
+// newton_step's normal equations [A A^T | b] into normal (num_rows rows of at
+// least num_rows + 1): each entry summed over the columns in increasing
+// order, bit for bit the dense sum, formed from the nonzeros of A.
+void form_normal_equations(double **ind_equations, int num_rows, int num_columns, double **normal);
 // Saves the iterate into [penultimate], applies the step (capped at 0.5 in
 // every variable) and halves it until the geometry is valid.
 FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns);

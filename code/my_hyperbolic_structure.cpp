@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <unistd.h>
 
 #include "kernel.h"
 #include "my_hyperbolic_structure.h"
@@ -367,6 +368,19 @@ void free_newton_workspace(NewtonWorkspace *work)
     my_free(work->column_fill);
     my_free(work->entry_row);
     my_free(work->entry_value);
+}
+
+// Bytes of the equations, the step and the workspace for a system of
+// num_rows equations in num_columns unknowns (in double: it may exceed any
+// integer size).
+double dense_solve_bytes(int num_rows, int num_columns)
+{
+    const double rows = num_rows, columns = num_columns, d = sizeof(double), p = sizeof(double *);
+    const double equations = rows * (columns + 1) * d + rows * p + columns * d;
+    const double transpose = (columns + 1) * rows * d + (columns + 1) * p;
+    const double normal = rows * (rows + 1) * d + rows * p + rows * p + rows * d;
+    const double nonzeros = (2 * columns + 1) * sizeof(size_t) + rows * columns * (sizeof(int) + d);
+    return equations + transpose + normal + nonzeros;
 }
 
 // The transpose of [J | right-hand side], eliminated; the rows whose
@@ -875,6 +889,12 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
 {
     uLongComputationBegins("Computing hyperbolic structure . . .", TRUE);
 
+    // A system whose dense arrays cannot fit in memory ends here, before
+    // they are allocated.
+    const SolverCellCounts counts = count_solver_cells(manifold);
+    const int rows_needed = counts.edges + counts.tetrahedra;
+    abort_if_beyond_physical_memory(dense_solve_bytes(rows_needed, rows_needed + counts.cusps));
+
     double **equations;
     int num_rows, num_columns;
     allocate_equations(manifold, &equations, &num_rows, &num_columns);
@@ -1038,6 +1058,13 @@ void form_normal_equations(double **ind_equations, int num_rows, int num_columns
     for (int i = 0; i < num_rows; i++)
         normal[i][num_rows] = ind_equations[i][num_columns];
     free_newton_workspace(&work);
+}
+
+void abort_if_beyond_physical_memory(double bytes)
+{
+    const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    if (physical > 0 && bytes > physical)
+        uAbortMemoryFull();
 }
 
 FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns)

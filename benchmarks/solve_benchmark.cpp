@@ -4,11 +4,11 @@
 // orbifold solve of a file (the shared solver from fresh starting values, or
 // ordersolve's continuation with its forms); times the reader on a file.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "benchmark_support.h"
 #include "find_structure.h"
 #include "kernel.h"
 #include "my_hyperbolic_structure.h"
@@ -20,36 +20,6 @@
 #include "triangulation_text.h"
 
 namespace {
-
-Triangulation *read_file(const char *path)
-{
-    FILE *fp = std::fopen(path, "r");
-    if (fp == nullptr) {
-        std::fprintf(stderr, "cannot open %s\n", path);
-        std::exit(2);
-    }
-    Triangulation *manifold = readTriangulation(fp);
-    std::fclose(fp);
-    if (manifold == nullptr)
-        std::exit(2);
-    return manifold;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Random 2-3 moves until the triangulation has at least target tetrahedra.
-void grow(Triangulation *manifold, int target)
-{
-    int refusals = 0;
-    while (manifold->num_tetrahedra < target && refusals < 100000) {
-        Tetrahedron *tet = get_tet(manifold, std::rand() % manifold->num_tetrahedra);
-        if (two_to_three(tet, static_cast<FaceIndex>(std::rand() % 4), &manifold->num_tetrahedra, FALSE) != result_ok)
-            refusals++;
-    }
-}
 
 // Random 2-3 moves, each kept only when a fresh solve of the result (at the
 // given order on every singular edge) is still geometric, until the target

@@ -315,8 +315,6 @@ void add_to_variables(Triangulation *manifold, const double *delta, double facto
 // system (the num_rows equations of num_columns unknowns it starts from) and
 // used by every step.
 struct NewtonWorkspace {
-    int num_rows;
-    int num_columns;
     double **transpose;    // num_columns + 1 rows of num_rows
     double **chosen;       // num_rows pointers to the chosen rows of the equations
     double **normal;       // num_rows rows of num_rows + 1: [A A^T | b]
@@ -343,8 +341,6 @@ double **block_rows(int num_rows, int row_length, double **block)
 NewtonWorkspace allocate_newton_workspace(int num_rows, int num_columns)
 {
     NewtonWorkspace work;
-    work.num_rows = num_rows;
-    work.num_columns = num_columns;
     work.transpose = block_rows(num_columns + 1, num_rows, &work.transpose_block);
     work.chosen = my_new<double *>(num_rows);
     work.normal = block_rows(num_rows, num_rows + 1, &work.normal_block);

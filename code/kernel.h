@@ -343,6 +343,11 @@ struct KernelForms {
     Boolean classification_by_volume_threshold = FALSE;  // my_identify_solution_type: geometric needs volume > 1e-4
 
     // (further switches are added beside the operations they choose)
+
+    // --- locus ---
+    Boolean locus_frees_vertex_lists = TRUE;             // plantri2locus frees the reader's vertex lists; dedup keeps them
+    Boolean graph_cone_points_for_every_cusp = FALSE;    // the graph file's identify_cusps: an array also for no cone point (dedup)
+    Boolean graph_orders_above_minus_one = FALSE;        // graph2manifold writes cone orders for order > -1, not >= 0 (dedup)
 };
 
 extern const KernelForms shared_forms;

@@ -11,7 +11,12 @@ void initialize_tetrahedron(Tetrahedron *tet);
 void initialize_edge_class(EdgeClass *edge_class);
 void initialize_cusp(Cusp *cusp);
 void free_triangulation(Triangulation *manifold);
+// A new tetrahedron, set up, appended to the list and counted.
+Tetrahedron *new_appended_tetrahedron(Triangulation *manifold);
 void free_tetrahedron(Tetrahedron *tet);
+// Releases an unlinked cusp with its fundamental domain and (where the build
+// frees them) its cone points.
+void free_cusp(Cusp *cusp);
 void clear_shape_history(Tetrahedron *tet);
 void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history);
 FuncResult check_Euler_characteristic_of_boundary(Triangulation *manifold);

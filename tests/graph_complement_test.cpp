@@ -168,9 +168,11 @@ TEST_P(ComplementStructure, LabelledPath)
     }
     EXPECT_EQ(cone_points, c.labelled_cone_points);
     // Each arc's singular edge runs once round its slot's two tetrahedra.
-    for (EdgeClass *edge : all_edge_classes(manifold))
-        if (edge->is_singular)
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
+        if (edge->is_singular) {
             EXPECT_EQ(edge->order, 2) << "arc " << edge->singular_index;
+        }
+    }
     free_graph(locus);
     free_triangulation(manifold);
 }
@@ -195,10 +197,23 @@ TEST_P(ComplementStructure, UnlabelledPath)
     EXPECT_EQ(euler, c.unlabelled_euler);
     EXPECT_EQ(manifold->num_singular_arcs, 0);
     // Graph vertices own no tetrahedra: all belong to crossings.
+    int num_crossings = 0;
     for (int i = 0; i < locus->num_meetings; i++)
-        if (!locus->meetings[i].is_vertex)
-            for (int k = 0; k < 4; k++)
-                EXPECT_NE(locus->meetings[i].tets[k], nullptr);
+        num_crossings += locus->meetings[i].is_vertex ? 0 : 1;
+    EXPECT_EQ(manifold->num_tetrahedra, 4 * num_crossings);
+    free_graph(locus);
+    free_triangulation(manifold);
+}
+
+TEST(ComplementStructure, TorusFlagLeavesAVertexFreeLoopUnlabelled)
+{
+    Locus *locus = locus_from_fixture("trefoil.locus", 3, TRUE);
+    Triangulation *manifold = graph_complement_with_finite_vertices(locus);
+    ASSERT_NE(manifold, nullptr);
+    EXPECT_EQ(manifold->num_tetrahedra, 12);
+    expect_sound_complement(manifold, 1);
+    EXPECT_EQ(manifold->cusp_list_begin.next->euler_characteristic, 0);
+    EXPECT_EQ(manifold->num_singular_arcs, 0);
     free_graph(locus);
     free_triangulation(manifold);
 }
@@ -208,5 +223,143 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ComplementStructure, ::testing::ValuesIn(stru
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+}  // namespace
+
+namespace {
+
+// graph2manifold end to end in memory: the finite vertices gone, the
+// triangulation valid, labels and orders as the order asks, one cusp per
+// component.
+struct EntryCase {
+    const char *file;
+    double order;
+    int num_records;
+    int num_cusps;
+    int num_singular_arcs;
+};
+
+void PrintTo(const EntryCase &c, std::ostream *out) { *out << c.file << " at order " << c.order; }
+
+const EntryCase entry_cases[] = {
+    {"trefoil.locus", 3, 3, 1, 1},          {"trefoil.locus", -1, 3, 1, 0},
+    {"k4.locus", 3, 4, 4, 6},               {"k4.locus", -1, 4, 1, 0},
+    {"theta_crossing.locus", 3, 3, 2, 3},   {"theta_crossing.locus", -1, 3, 1, 0},
+    {"subdivided_theta.locus", 3, 3, 3, 4}, {"subdivided_theta.locus", -1, 3, 1, 0},
+    {"two_thetas.locus", 3, 6, 6, 8},       {"two_thetas.locus", -1, 6, 2, 0},
+};
+
+class Graph2Manifold : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(Graph2Manifold, RemovesTheFiniteVerticesAndKeepsTheLocus)
+{
+    const EntryCase &c = GetParam();
+    int num_vertices = -7;
+    Triangulation *manifold = graph2manifold(open_locus_text(locus_fixture(c.file)), c.order, &num_vertices, FALSE);
+    ASSERT_NE(manifold, nullptr);
+    EXPECT_EQ(num_vertices, c.num_records);
+    EXPECT_EQ(manifold->orientability, oriented);
+    EXPECT_EQ(manifold->num_singular_arcs, c.num_singular_arcs);
+    EXPECT_EQ(count_the_cusps(manifold), c.num_cusps);
+    for (Cusp *cusp : all_cusps(manifold))
+        EXPECT_FALSE(cusp->is_finite);
+
+    std::vector<std::pair<int, double>> expected_locus;
+    for (int k = 0; k < c.num_singular_arcs; k++)
+        expected_locus.push_back({k, c.order});
+    // The tubes leave each link as it was: a sphere summed onto it.
+    for (const VertexClass &vertex_class : vertex_classes(manifold)) {
+        ASSERT_EQ(vertex_class.cusps.size(), 1u);
+        EXPECT_EQ(vertex_class.twice_euler, 2 * (*vertex_class.cusps.begin())->euler_characteristic);
+    }
+    TriangulationBaseline baseline = take_baseline(manifold);
+    EXPECT_EQ(baseline.singular, expected_locus);
+    EXPECT_EQ(invariant_faults(manifold, baseline), "");
+    free_triangulation(manifold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Graph2Manifold, ::testing::ValuesIn(entry_cases));
+
+}  // namespace
+
+namespace {
+
+// The cone orders graph2manifold leaves on the singular edges, by order and
+// form; -1 takes the unlabelled path (no singular edge at all).
+struct OrderCase {
+    double order;
+    int num_singular;
+    double shared_order;
+    double dedup_order;
+};
+
+const OrderCase order_cases[] = {
+    {-1, 0, 0, 0},
+    {-0.5, 6, 0, -0.5},
+    {0, 6, 0, 0},
+    {3, 6, 3, 3},
+};
+
+std::vector<double> singular_orders(Triangulation *manifold)
+{
+    std::vector<double> orders;
+    for (EdgeClass *edge : all_edge_classes(manifold))
+        if (edge->is_singular)
+            orders.push_back(edge->singular_order);
+    return orders;
+}
+
+TEST(Graph2ManifoldForms, ConeOrdersByOrder)
+{
+    for (const OrderCase &c : order_cases) {
+        int num_vertices;
+        Triangulation *shared = graph2manifold(open_locus_text(locus_fixture("k4.locus")), c.order, &num_vertices,
+                                               FALSE);
+        EXPECT_EQ(singular_orders(shared), std::vector<double>(c.num_singular, c.shared_order)) << c.order;
+        free_triangulation(shared);
+
+        FormsScope dedup(&dedup_forms);
+        Triangulation *own = graph2manifold(open_locus_text(locus_fixture("k4.locus")), c.order);
+        EXPECT_EQ(singular_orders(own), std::vector<double>(c.num_singular, c.dedup_order)) << c.order;
+        free_triangulation(own);
+    }
+}
+
+// Allocations outstanding after a build and its release: none in the shared
+// form; in dedup's the reader's n vertex lists and their array, and one
+// cone-point block per real cusp, which its release keeps.
+TEST(Graph2ManifoldForms, AllocationsAfterBuildAndFree)
+{
+    for (const EntryCase &c : entry_cases) {
+        const int start = malloc_calls();
+        int num_vertices;
+        Triangulation *shared = graph2manifold(open_locus_text(locus_fixture(c.file)), c.order, &num_vertices, FALSE);
+        free_triangulation(shared);
+        EXPECT_EQ(malloc_calls(), start) << c.file << " " << c.order;
+
+        FormsScope dedup(&dedup_forms);
+        const int dedup_start = malloc_calls();
+        Triangulation *own = graph2manifold(open_locus_text(locus_fixture(c.file)), c.order);
+        int num_real_cusps = 0;
+        for (Cusp *cusp : all_cusps(own)) {
+            EXPECT_NE(cusp->cone_points, nullptr);
+            num_real_cusps += cusp->is_finite ? 0 : 1;
+        }
+        EXPECT_EQ(num_real_cusps, c.num_cusps);
+        free_triangulation(own);
+        EXPECT_EQ(malloc_calls(), dedup_start + c.num_records + 1 + c.num_cusps) << c.file << " " << c.order;
+    }
+}
+
+// A vertex-free loop gets a 2-valent vertex in dedup's build: the trefoil's
+// one arc, as with the shared form's torus flag off.
+TEST(Graph2ManifoldForms, DedupSplicesAVertexIntoAFreeLoop)
+{
+    FormsScope dedup(&dedup_forms);
+    Triangulation *own = graph2manifold(open_locus_text(locus_fixture("trefoil.locus")), 3);
+    EXPECT_EQ(own->num_singular_arcs, 1);
+    EXPECT_EQ(singular_orders(own), std::vector<double>{3});
+    free_triangulation(own);
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 // dedup's build of the kernel: no orbifold solver, so no Gram data, no
-// Chern-Simons bookkeeping and no cone points. main installs this record
+// Chern-Simons bookkeeping and no cone points from its reader; its graph front
+// end keeps the reader's vertex lists. main installs this record
 // before it reads anything.
 
 #include "dedup_forms.h"
@@ -13,4 +14,7 @@ const KernelForms dedup_forms = {
     .dump_prints_dihedral_angles = TRUE,
     .moves_carry_solver_data = FALSE,
     .simplification_clears_structures = FALSE,
+    .locus_frees_vertex_lists = FALSE,
+    .graph_cone_points_for_every_cusp = TRUE,
+    .graph_orders_above_minus_one = TRUE,
 };

@@ -16,9 +16,21 @@ namespace {
 
 void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp);
 void merge_cusps(Triangulation *manifold);
-void drill_tube(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, Boolean creating_new_cusp);
 void set_real_cusps(Triangulation *manifold, Cusp *special_fake_cusp);
 void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedron *new_tet0);
+
+// The permutation taking the four given vertices to 0, 1, 2, 3 in the given
+// images.
+Permutation taking(VertexIndex a, int a_image, VertexIndex b, int b_image, VertexIndex c, int c_image,
+                   VertexIndex d, int d_image)
+{
+    int image[4];
+    image[a] = a_image;
+    image[b] = b_image;
+    image[c] = c_image;
+    image[d] = d_image;
+    return permutation_from_images(image);
+}
 
 }  // namespace
 
@@ -39,62 +51,6 @@ void remove_finite_vertices(Triangulation *manifold)
         drill_tube(manifold, manifold->tet_list_begin.next, 0, TRUE);
     }
     basic_simplification(manifold);
-}
-
-namespace {
-
-void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp)
-{
-    Boolean has_real_cusp = FALSE;
-    for (Cusp *cusp : all_cusps(manifold)) {
-        cusp->matching_cusp = cusp->is_finite ? nullptr : cusp;
-        if (!cusp->is_finite)
-            has_real_cusp = TRUE;
-    }
-    *special_fake_cusp = nullptr;
-    if (!has_real_cusp && manifold->cusp_list_begin.next != &manifold->cusp_list_end) {
-        *special_fake_cusp = manifold->cusp_list_begin.next;
-        (*special_fake_cusp)->matching_cusp = *special_fake_cusp;
-    }
-}
-
-// Passes over the edge list (classes the drills append are visited in the
-// same pass) until a pass drills nothing.
-void merge_cusps(Triangulation *manifold)
-{
-    Boolean progress;
-    do {
-        progress = FALSE;
-        for (EdgeClass *edge : all_edge_classes(manifold)) {
-            Tetrahedron *tet = edge->incident_tet;
-            EdgeIndex e = edge->incident_edge_index;
-            Cusp *one_cusp = tet->cusp[one_vertex_at_edge[e]];
-            Cusp *other_cusp = tet->cusp[other_vertex_at_edge[e]];
-            if (one_cusp->matching_cusp == nullptr && other_cusp->matching_cusp != nullptr) {
-                one_cusp->matching_cusp = other_cusp->matching_cusp;
-                drill_tube(manifold, tet, e, FALSE);
-                progress = TRUE;
-            }
-            if (other_cusp->matching_cusp == nullptr && one_cusp->matching_cusp != nullptr) {
-                other_cusp->matching_cusp = one_cusp->matching_cusp;
-                drill_tube(manifold, tet, e, FALSE);
-                progress = TRUE;
-            }
-        }
-    } while (progress);
-}
-
-// The permutation taking the four given vertices to 0, 1, 2, 3 in the given
-// images.
-Permutation taking(VertexIndex a, int a_image, VertexIndex b, int b_image, VertexIndex c, int c_image,
-                   VertexIndex d, int d_image)
-{
-    int image[4];
-    image[a] = a_image;
-    image[b] = b_image;
-    image[c] = c_image;
-    image[d] = d_image;
-    return permutation_from_images(image);
 }
 
 // Two new tetrahedra and one edge class of order 1 inserted into the face f
@@ -197,6 +153,49 @@ void drill_tube(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, Boolean 
             new_tet1->curve[c][h][1][2] = -nq;
             new_tet1->curve[c][h][1][0] = nq;
         }
+}
+
+namespace {
+
+void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp)
+{
+    Boolean has_real_cusp = FALSE;
+    for (Cusp *cusp : all_cusps(manifold)) {
+        cusp->matching_cusp = cusp->is_finite ? nullptr : cusp;
+        if (!cusp->is_finite)
+            has_real_cusp = TRUE;
+    }
+    *special_fake_cusp = nullptr;
+    if (!has_real_cusp && manifold->cusp_list_begin.next != &manifold->cusp_list_end) {
+        *special_fake_cusp = manifold->cusp_list_begin.next;
+        (*special_fake_cusp)->matching_cusp = *special_fake_cusp;
+    }
+}
+
+// Passes over the edge list (classes the drills append are visited in the
+// same pass) until a pass drills nothing.
+void merge_cusps(Triangulation *manifold)
+{
+    Boolean progress;
+    do {
+        progress = FALSE;
+        for (EdgeClass *edge : all_edge_classes(manifold)) {
+            Tetrahedron *tet = edge->incident_tet;
+            EdgeIndex e = edge->incident_edge_index;
+            Cusp *one_cusp = tet->cusp[one_vertex_at_edge[e]];
+            Cusp *other_cusp = tet->cusp[other_vertex_at_edge[e]];
+            if (one_cusp->matching_cusp == nullptr && other_cusp->matching_cusp != nullptr) {
+                one_cusp->matching_cusp = other_cusp->matching_cusp;
+                drill_tube(manifold, tet, e, FALSE);
+                progress = TRUE;
+            }
+            if (other_cusp->matching_cusp == nullptr && one_cusp->matching_cusp != nullptr) {
+                other_cusp->matching_cusp = one_cusp->matching_cusp;
+                drill_tube(manifold, tet, e, FALSE);
+                progress = TRUE;
+            }
+        }
+    } while (progress);
 }
 
 // The closed case: the special vertex becomes the one cusp, index 0, filled

@@ -146,6 +146,28 @@ void expect_sound_complement(Triangulation *manifold, int num_real_cusps)
 
 void PrintTo(const StructureCase &c, std::ostream *out) { *out << c.file; }
 
+// The tetrahedron list follows the meetings: T0..T3 of each crossing, and
+// (slot, under) of each labelled slot of a graph vertex.
+void expect_tetrahedra_in_meeting_order(Triangulation *manifold, Locus *locus)
+{
+    std::vector<Tetrahedron *> owned;
+    for (int i = 0; i < locus->num_meetings; i++) {
+        Meeting *m = &locus->meetings[i];
+        if (!m->is_vertex)
+            owned.insert(owned.end(), m->tets, m->tets + 4);
+        else
+            for (int j = 0; j < m->valence; j++)
+                if (m->label[j] >= 0) {
+                    owned.push_back(m->tets[j]);
+                    owned.push_back(m->tets[under_tet(j, m->valence)]);
+                }
+    }
+    std::vector<Tetrahedron *> listed;
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        listed.push_back(tet);
+    EXPECT_EQ(listed, owned);
+}
+
 class ComplementStructure : public ::testing::TestWithParam<StructureCase> {};
 
 TEST_P(ComplementStructure, LabelledPath)
@@ -158,6 +180,7 @@ TEST_P(ComplementStructure, LabelledPath)
     EXPECT_EQ(count_the_tetrahedra(manifold), c.labelled_tets);
     const int num_cusps = static_cast<int>(c.labelled_cone_points.size());
     expect_sound_complement(manifold, num_cusps);
+    expect_tetrahedra_in_meeting_order(manifold, locus);
 
     std::vector<std::string> cone_points;
     for (Cusp *cusp : all_cusps(manifold)) {
@@ -186,6 +209,7 @@ TEST_P(ComplementStructure, UnlabelledPath)
     EXPECT_EQ(manifold->num_tetrahedra, c.unlabelled_tets);
     const int num_cusps = static_cast<int>(c.unlabelled_euler.size());
     expect_sound_complement(manifold, num_cusps);
+    expect_tetrahedra_in_meeting_order(manifold, locus);
 
     std::vector<int> euler;
     for (Cusp *cusp : all_cusps(manifold)) {
@@ -218,6 +242,19 @@ TEST(ComplementStructure, TorusFlagLeavesAVertexFreeLoopUnlabelled)
     free_triangulation(manifold);
 }
 
+// No Locus, or one with neither components nor free loops: no triangulation.
+TEST(ComplementStructure, NothingToTriangulate)
+{
+    EXPECT_EQ(triangulate_graph_complement(nullptr), nullptr);
+    Locus *empty = my_new<Locus>(1);
+    *empty = {0, 0, 0, nullptr};
+    const int start = malloc_calls();
+    EXPECT_EQ(triangulate_graph_complement(empty), nullptr);
+    EXPECT_EQ(malloc_calls(), start);
+    free_graph(empty);
+    free_graph(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, ComplementStructure, ::testing::ValuesIn(structure_cases),
                          [](const auto &info) {
                              std::string name = info.param.file;
@@ -241,6 +278,8 @@ struct EntryCase {
 
 void PrintTo(const EntryCase &c, std::ostream *out) { *out << c.file << " at order " << c.order; }
 
+// The unlabelled trefoil's removal drills a tube whose face is glued to
+// another face of its own tetrahedron (from rand's unseeded state).
 const EntryCase entry_cases[] = {
     {"trefoil.locus", 3, 3, 1, 1},          {"trefoil.locus", -1, 3, 1, 0},
     {"k4.locus", 3, 4, 4, 6},               {"k4.locus", -1, 4, 1, 0},

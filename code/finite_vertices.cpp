@@ -8,7 +8,11 @@
 #include <initializer_list>
 
 #include "kernel.h"
+#include "change_peripheral_curves.h"
+#include "current_curve_basis.h"
+#include "cusps.h"
 #include "finite_vertices.h"
+#include "peripheral_curves.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
 
@@ -198,11 +202,34 @@ void merge_cusps(Triangulation *manifold)
     } while (progress);
 }
 
-// The closed case: the special vertex becomes the one cusp, index 0, filled
-// along the curve that bounds the tube's mouth.
-void fill_the_closing_cusp(Triangulation *, Cusp *, Tetrahedron *)
+// The closed case: the special vertex becomes the one cusp, index 0, its
+// curves built afresh, filled along the curve that runs round the tube's
+// mouth (new_tet0's corner at vertex 0), which then becomes the meridian.
+void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedron *new_tet0)
 {
-    uFatalError("drill_tube", "finite_vertices");
+    unique_cusp->is_complete = TRUE;
+    unique_cusp->index = 0;
+    unique_cusp->is_finite = FALSE;
+    manifold->num_cusps = 1;
+    peripheral_curves(manifold);
+    count_cusps(manifold);
+
+    int intersection_number[2];
+    for (int c = M; c <= L; c++) {
+        intersection_number[c] = 0;
+        for (int h = 0; h < 2; h++)
+            intersection_number[c] += new_tet0->curve[c][h][0][1] + new_tet0->curve[c][h][0][2];
+    }
+    const int the_gcd = gcd(intersection_number[M], intersection_number[L]);
+    unique_cusp->is_complete = FALSE;
+    unique_cusp->m = -(intersection_number[L] / the_gcd);
+    unique_cusp->l = intersection_number[M] / the_gcd;
+    unique_cusp->cusp_shape[complete] = Zero;
+
+    MatrixInt22 basis_change[1];
+    current_curve_basis(manifold, 0, basis_change[0]);
+    if (change_peripheral_curves(manifold, basis_change) != result_ok)
+        uFatalError("drill_tube", "finite_vertices");
 }
 
 // Every vertex takes its match's cusp; the finite cusps other than the

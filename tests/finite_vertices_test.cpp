@@ -10,7 +10,7 @@
 
 #include "dedup_forms.h"
 #include "finite_vertices.h"
-#include "homology.h"
+#include "cusp_fixtures.h"
 #include "kernel.h"
 #include "my_hyperbolic_structure.h"
 #include "my_volume.h"
@@ -21,11 +21,6 @@
 #include "validator.h"
 
 namespace {
-
-std::string fatal_line(const std::string &function, const std::string &file)
-{
-    return "A fatal error has occurred in the function " + function + "() in the file " + file + ".\n";
-}
 
 int count_finite(Triangulation *manifold)
 {
@@ -132,7 +127,7 @@ const RemovalCase removal_cases[] = {
     {"F1L.tri", {0, 2}, nullptr},
     {"folded_tetrahedron.tri", {0}, nullptr},
     {"folded_tetrahedron.tri", {0, 3, 5}, nullptr},
-    {"two_regular_ideal.tri", {1, 2}, "Z/5 + Z"},
+    {"two_regular_ideal.tri", {1, 2}, "Z + Z/5"},
 };
 
 class RemoveFiniteVertices : public ::testing::TestWithParam<RemovalCase> {};
@@ -202,11 +197,63 @@ TEST(RemoveFiniteVertices, SolutionTypesByForm)
     }
 }
 
+// The 3-sphere of one tetrahedron, two vertex classes, both finite.
+const std::string sphere_text = "% ulk\nx\n"
+                                "1 0 1.000 1uw 1wv 1vx 1xu\n"
+                                " 2 0 1.000 1uv\n"
+                                " 3 0 1.000 1wx\n";
+
+Triangulation *read_sphere()
+{
+    Triangulation *manifold = read_triangulation_text(sphere_text);
+    EXPECT_NE(manifold, nullptr);
+    EXPECT_TRUE(mark_fake_cusps(manifold));
+    EXPECT_EQ(count_finite(manifold), 2);
+    return manifold;
+}
+
+// Without a real cusp one finite vertex becomes the cusp of a tube, filled
+// so that filling gives the sphere back: the unknot's complement, its
+// meridian the filling curve.
+TEST(RemoveFiniteVertices, ClosedCaseLeavesOneFilledCusp)
+{
+    Triangulation *manifold = read_sphere();
+    ASSERT_EQ(first_homology(manifold), "0");
+    remove_finite_vertices(manifold);
+    ASSERT_EQ(count_the_cusps(manifold), 1);
+    Cusp *cusp = manifold->cusp_list_begin.next;
+    EXPECT_EQ(cusp->index, 0);
+    EXPECT_FALSE(cusp->is_finite);
+    EXPECT_FALSE(cusp->is_complete);
+    EXPECT_EQ(manifold->num_cusps, 1);
+    EXPECT_EQ(cusp->m, 1.0);
+    EXPECT_EQ(cusp->l, 0.0);
+    EXPECT_EQ(first_homology(manifold), "Z");
+    EXPECT_EQ(invariant_faults(manifold, take_baseline(manifold)), "");
+    free_triangulation(manifold);
+}
+
+TEST(RemoveFiniteVertices, ClosedCaseReleasesTheOtherVertexsConePoints)
+{
+    const int start = malloc_calls();
+    Triangulation *manifold = read_sphere();
+    // The reader gave both vertices an empty array while they were real
+    // cusps; the second gets one of one entry instead.
+    Cusp *second = manifold->cusp_list_begin.next->next;
+    ASSERT_NE(second->cone_points, nullptr);
+    my_free(second->cone_points);
+    second->cone_points = my_new<int>(1);
+    second->num_cone_points = 1;
+    remove_finite_vertices(manifold);
+    free_triangulation(manifold);
+    EXPECT_EQ(malloc_calls(), start);
+}
+
 // A real cusp (the figure-eight's) and two finite vertices apart from it
 // (the 3-sphere of one tetrahedron): no edge leads from one to the other.
 TEST(RemoveFiniteVertices, FiniteVerticesApartFromEveryCuspAreFatal)
 {
-    const std::string text = "% ulk\nF1 and a sphere\n"
+    const std::string text = "% ulk\nF1 and the sphere\n"
                              " 1 0 1.000 1uv 2xw 1vw 2vu 1wx 2ux\n"
                              " 2 0 1.000 1uw 2vw 1vx 2wu 1xu 2xv\n"
                              " 3 0 1.000 3uw 3wv 3vx 3xu\n"

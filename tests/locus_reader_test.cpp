@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "graph_complement.h"
+#include "cusp_fixtures.h"
 #include "kernel.h"
 #include "locus_support.h"
 #include "locusbuild.h"
 #include "test_support.h"
 
 namespace {
-
-std::string fatal_line(const std::string &function, const std::string &file)
-{
-    return "A fatal error has occurred in the function " + function + "() in the file " + file + ".\n";
-}
 
 TEST(LocusReader, ReadsDegreeSignAndNeighbours)
 {

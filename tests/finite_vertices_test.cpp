@@ -164,6 +164,23 @@ TEST_P(RemoveFiniteVertices, KeepsTheSpace)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RemoveFiniteVertices, ::testing::ValuesIn(removal_cases));
 
+// Without finite vertices nothing is drilled: the result is that of the two
+// simplifications alone, from the same rand state.
+TEST(RemoveFiniteVertices, WithoutFiniteVerticesOnlySimplifies)
+{
+    Triangulation *removed = read_fixture("g7.tri");
+    Triangulation *simplified = read_fixture("g7.tri");
+    rand_skip(5);
+    remove_finite_vertices(removed);
+    rand_skip(5);
+    basic_simplification(simplified);
+    basic_simplification(simplified);
+    EXPECT_EQ(gluing_fingerprint(removed), gluing_fingerprint(simplified));
+    EXPECT_EQ(edge_list_summary(removed), edge_list_summary(simplified));
+    free_triangulation(removed);
+    free_triangulation(simplified);
+}
+
 // A freed finite vertex takes its cone-point array with it.
 TEST(RemoveFiniteVertices, ReleasesAFiniteVertexsConePoints)
 {

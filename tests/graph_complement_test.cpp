@@ -402,3 +402,76 @@ TEST(Graph2ManifoldForms, DedupSplicesAVertexIntoAFreeLoop)
 }
 
 }  // namespace
+
+namespace {
+
+// Preparing the diagram: what each step appends.
+TEST(PrepareDiagram, LabelledDiagramGetsNoKink)
+{
+    Locus *locus = locus_from_fixture("k4.locus", 3, FALSE);
+    prepare_graph_for_triangulation(locus);
+    EXPECT_EQ(locus->num_meetings, 4);
+    free_graph(locus);
+}
+
+// Unlabelled, each of K4's arcs passes no crossing and gets one kink, which
+// the arc enters at slots 3 and 2.
+TEST(PrepareDiagram, ArcWithoutCrossingGetsOneKink)
+{
+    Locus *locus = locus_from_fixture("k4.locus", -1, FALSE);
+    prepare_graph_for_triangulation(locus);
+    ASSERT_EQ(locus->num_meetings, 10);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 3; j++) {
+            int x = locus->meetings[i].nbr[j];
+            int entered = locus->meetings[i].nbr_slot[j];
+            ASSERT_GE(x, 4);
+            Meeting *kink = &locus->meetings[x];
+            if (entered == 3) {
+                // The end the kink was spliced at: in at 3, out at 1, in again at 2.
+                EXPECT_EQ(kink->nbr[1], x);
+                EXPECT_EQ(kink->nbr_slot[1], 2);
+            } else {
+                EXPECT_EQ(entered, 0);
+            }
+            EXPECT_EQ(kink->component[0], 0);
+        }
+    free_graph(locus);
+}
+
+// Two disjoint pieces: one Reidemeister II move, between the last meeting
+// the search from meeting 0 reaches (2) and the last it misses (5).
+TEST(PrepareDiagram, DisjointPiecesGetOneReidemeisterMove)
+{
+    Locus *locus = locus_from_fixture("two_thetas.locus", 3, FALSE);
+    prepare_graph_for_triangulation(locus);
+    ASSERT_EQ(locus->num_meetings, 8);
+    Meeting *x = &locus->meetings[6];
+    Meeting *y = &locus->meetings[7];
+    EXPECT_EQ(std::vector<int>(x->nbr, x->nbr + 4), (std::vector<int>{2, 5, 7, 7}));
+    EXPECT_EQ(std::vector<int>(y->nbr, y->nbr + 4), (std::vector<int>{6, 3, 0, 6}));
+    // Each strand keeps the component of its departing end on both crossings.
+    EXPECT_EQ(std::vector<int>(x->component, x->component + 4), (std::vector<int>{0, 3, 0, 3}));
+    EXPECT_EQ(std::vector<int>(y->component, y->component + 4), (std::vector<int>{0, 3, 0, 3}));
+    free_graph(locus);
+}
+
+TEST(PrepareDiagram, FreeLoopsGetSelfJoinedCrossings)
+{
+    Locus *locus = locus_from_fixture("k4.locus", 3, FALSE);
+    locus->num_free_loops = 2;
+    add_nugatory_crossings_to_free_loops(locus);
+    EXPECT_EQ(locus->num_free_loops, 0);
+    ASSERT_EQ(locus->num_meetings, 6);
+    EXPECT_EQ(locus->num_components, 6);
+    for (int x = 4; x < 6; x++) {
+        Meeting *crossing = &locus->meetings[x];
+        EXPECT_EQ(crossing->is_vertex, 0);
+        EXPECT_EQ(std::vector<int>(crossing->nbr, crossing->nbr + 4), std::vector<int>(4, x));
+        EXPECT_EQ(std::vector<int>(crossing->nbr_slot, crossing->nbr_slot + 4), (std::vector<int>{3, 2, 1, 0}));
+        EXPECT_EQ(std::vector<int>(crossing->component, crossing->component + 4), std::vector<int>(4, x));
+    }
+    free_graph(locus);
+}
+
+}  // namespace

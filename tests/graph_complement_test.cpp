@@ -256,8 +256,8 @@ TEST(ComplementStructure, NothingToTriangulate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ComplementStructure, ::testing::ValuesIn(structure_cases),
-                         [](const auto &info) {
-                             std::string name = info.param.file;
+                         [](const auto &instance) {
+                             std::string name = instance.param.file;
                              return name.substr(0, name.find('.'));
                          });
 

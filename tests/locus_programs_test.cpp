@@ -120,9 +120,9 @@ TEST_P(LocusOrdertable, CellsAreTheKnownVolumes)
 
 INSTANTIATE_TEST_SUITE_P(Diagrams, LocusOrdertable,
                          ::testing::Combine(::testing::ValuesIn(table_cases), ::testing::Values(0, 17)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + "_rand" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto &instance) {
+                             return std::string(std::get<0>(instance.param).name) + "_rand" +
+                                    std::to_string(std::get<1>(instance.param));
                          });
 
 struct SolveCase {
@@ -158,9 +158,9 @@ TEST_P(LocusOrdersolve, VolumeIsTheKnownOne)
 
 INSTANTIATE_TEST_SUITE_P(Diagrams, LocusOrdersolve,
                          ::testing::Combine(::testing::ValuesIn(solve_cases), ::testing::Values(0, 17)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + "_rand" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto &instance) {
+                             return std::string(std::get<0>(instance.param).name) + "_rand" +
+                                    std::to_string(std::get<1>(instance.param));
                          });
 
 }  // namespace

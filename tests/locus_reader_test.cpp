@@ -95,6 +95,24 @@ TEST(LocusReader, NegativeCrossingTurnsItsSlots)
     my_free(vertices);
 }
 
+// "4 - a b c d" builds the meeting of "4 + d a b c": the figure-eight
+// written both ways gives the same graph.
+TEST(LocusReader, NegativeCrossingIsThePositiveOneTurned)
+{
+    Locus *plus = locus_from_fixture("figure_eight.locus", -1, FALSE);
+    Locus *minus = locus_from_text("figure-eight, turned\n4\n4 - 3 1 1 2\n4 - 2 0 0 3\n4 - 3 3 0 1\n4 - 2 2 1 0\n",
+                                   -1, FALSE);
+    ASSERT_EQ(minus->num_meetings, plus->num_meetings);
+    for (int i = 0; i < plus->num_meetings; i++) {
+        Meeting *a = &plus->meetings[i], *b = &minus->meetings[i];
+        EXPECT_EQ(std::vector<int>(a->nbr, a->nbr + 4), std::vector<int>(b->nbr, b->nbr + 4)) << i;
+        EXPECT_EQ(std::vector<int>(a->nbr_slot, a->nbr_slot + 4), std::vector<int>(b->nbr_slot, b->nbr_slot + 4)) << i;
+        EXPECT_EQ(std::vector<int>(a->component, a->component + 4), std::vector<int>(b->component, b->component + 4));
+    }
+    free_graph(plus);
+    free_graph(minus);
+}
+
 // Labels 0..5 of K4: vertex 0's three arcs first, then vertex 1's two new
 // ones, then vertex 2's; each graph vertex a component of its own.
 TEST(LocusLabels, CompleteGraphOnFourVertices)
@@ -231,6 +249,6 @@ TEST_P(MalformedLocus, IsOneFatalLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedLocus, ::testing::ValuesIn(malformed_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -354,6 +354,11 @@ struct KernelForms {
 
     // (further switches are added beside the operations they choose)
 
+    // --- orient ---
+    Boolean orient_rejects_known_CS = FALSE;        // extend_orientation: fatal when the CS value or fudge is known (dedup)
+    Boolean orientation_transfers_curves = FALSE;   // extend_orientation: transfer_peripheral_curves when oriented (dedup)
+    Boolean orient_marks_orbifold_cusps = FALSE;    // orient: an orbifold cusp gives the orbifold orientabilities (dedup)
+
     // --- locus ---
     Boolean locus_frees_vertex_lists = TRUE;             // plantri2locus frees the reader's vertex lists; dedup keeps them
     Boolean graph_cone_points_for_every_cusp = FALSE;    // the graph file's identify_cusps: an array also for no cone point (dedup)

@@ -525,7 +525,7 @@ void create_components(Locus *locus)
                 locus->meetings[at.meeting].label[at.slot] = -1;
                 locus->meetings[at.meeting].component[at.slot] = b;
             };
-            mark(walk_arc(locus, {i, j}, "create_components", mark));
+            mark(walk_arc(locus, {i, j}, "create_labels_and_components", mark));
             b--;
         }
     }
@@ -547,7 +547,7 @@ void create_components(Locus *locus)
             continue;
         for (int s = 0; s < 4; s++)
             if (locus->meetings[x].label[s] == 0) {
-                walk_loop(locus, {x, s}, i, TRUE, "create_components");
+                walk_loop(locus, {x, s}, i, TRUE, "create_labels_and_components");
                 i++;
             }
     }

@@ -428,6 +428,17 @@ struct KernelForms {
     // orient: in dedup's form an orbifold cusp makes the result an
     // (oriented or nonorientable) orbifold.
     Boolean orient_marks_orbifold_cusps = FALSE;
+
+    // --- locus ---
+    // plantri2locus frees the graph reader's vertex lists once the graph is
+    // built; dedup's front end keeps them.
+    Boolean locus_frees_vertex_lists = TRUE;
+    // The graph file's identify_cusps: dedup's gives every real cusp a
+    // cone_points array, also one without cone points.
+    Boolean graph_cone_points_for_every_cusp = FALSE;
+    // graph2manifold writes the cone orders of the arcs whose order is at
+    // least 0; dedup's writes those above -1.
+    Boolean graph_orders_above_minus_one = FALSE;
 };
 
 extern const KernelForms shared_forms;

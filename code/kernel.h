@@ -6,6 +6,7 @@
 //   Scalar types and enumerations   Boolean, FuncResult, SolutionType, ...
 //   Complex numbers                 Complex, ComplexWithLog, the constants
 //   4x4 matrices                    O31Matrix, GL4RMatrix, O31Vector
+//   Changes of peripheral basis     MatrixInt22
 //   Records                         Tetrahedron, EdgeClass, Cusp, Triangulation
 //   Program forms                   KernelForms and the forms in force
 //   Base layer                      memory (my_malloc, my_new) and callbacks;
@@ -113,6 +114,15 @@ extern const Complex Zero, One, Two, Four, MinusOne, I, TwoPiI, Infinity;
 typedef double O31Matrix[4][4];
 typedef double GL4RMatrix[4][4];
 typedef double O31Vector[4];
+
+// ---------------------------------------------------------------------------
+// Changes of peripheral basis
+// ---------------------------------------------------------------------------
+
+// A change of one cusp's (M, L) basis: row 0 is the new meridian and row 1
+// the new longitude, in terms of the old (new M = [0][0] M + [0][1] L).
+// Arrays of them are indexed by Cusp.index.
+typedef int MatrixInt22[2][2];
 
 // ---------------------------------------------------------------------------
 // Records

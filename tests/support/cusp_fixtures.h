@@ -1,0 +1,39 @@
+// Fixtures and measurements for the tests of peripheral curves, bases and
+// orientation: the Gieseking manifold built as records, the first homology of
+// a triangulation from its gluings, the turning of a curve at the regular
+// complete structure, and snapshots of curve counts.
+
+#ifndef CUSP_FIXTURES_H
+#define CUSP_FIXTURES_H
+
+#include <string>
+#include <vector>
+
+#include "kernel.h"
+
+// The Gieseking manifold: one tetrahedron, every face glued to another by an
+// even permutation (images of 0123 for faces 0..3: 1203 2013 0231 0312), so
+// no text file can describe it. One edge class of valence 6, one cusp.
+Triangulation *new_gieseking();
+
+// H1 of the manifold from the face pairings and the edge relations, as
+// "Z", "Z^2", "Z + Z/5" and the like (invariant factors in increasing order).
+std::string first_homology(Triangulation *manifold);
+
+// The sum over the corners of the cusp's triangles of the strands of curve c
+// turning round them, right-handed sheet minus left-handed: the logarithmic
+// holonomy of c divided by i pi/3 when every tetrahedron is regular ideal.
+// At the complete structure it is 0 for every closed peripheral curve.
+int regular_turning(Triangulation *manifold, Cusp *cusp, PeripheralCurve c);
+
+// Every curve count of every tetrahedron, in list order.
+std::vector<int> curve_counts(Triangulation *manifold);
+
+// How many counts with f = v, and on the left-handed sheet, are not 0.
+int diagonal_counts(Triangulation *manifold);
+int left_handed_counts(Triangulation *manifold);
+
+// The line uFatalError writes.
+std::string fatal_line(const char *function, const char *file);
+
+#endif

@@ -54,13 +54,6 @@ const CurveCase curve_cases[] = {
     {"Gieseking", new_gieseking, "Z", Klein_bottle_cusp, true},
 };
 
-void compute_intersection_numbers_of_curves(Triangulation *manifold)
-{
-    copy_curves_to_scratch(manifold, 0, FALSE);
-    copy_curves_to_scratch(manifold, 1, FALSE);
-    compute_intersection_numbers(manifold);
-}
-
 }  // namespace
 
 TEST(PeripheralCurves, KnownCusps)
@@ -95,7 +88,7 @@ TEST(PeripheralCurves, KnownCusps)
         // The meridian adjustment ran (orientability unknown), so the
         // longitude meets the meridian with +1.
         EXPECT_EQ(cusp->intersection_number[L][M], 1);
-        compute_intersection_numbers_of_curves(manifold);
+        intersection_numbers_of_curves(manifold);
         EXPECT_EQ(cusp->intersection_number[M][M], 0);
         EXPECT_EQ(cusp->intersection_number[L][L], 0);
         EXPECT_EQ(cusp->intersection_number[L][M], 1);
@@ -145,8 +138,8 @@ TEST(PeripheralCurves, OrientedTriangulationSkipsTheAdjustment)
             for (int v = 0; v < 4; v++)
                 for (int f = 0; f < 4; f++)
                     EXPECT_EQ(tet->curve[L][h][v][f], tet_at(unknown, tet_position(marked, tet))->curve[L][h][v][f]);
-    compute_intersection_numbers_of_curves(unknown);
-    compute_intersection_numbers_of_curves(marked);
+    intersection_numbers_of_curves(unknown);
+    intersection_numbers_of_curves(marked);
     int adjusted = cusp_at(unknown, 0)->intersection_number[L][M];
     int traced = cusp->intersection_number[L][M];
     EXPECT_EQ(adjusted, 1);

@@ -11,6 +11,7 @@
 #include "cusps.h"
 #include "edge_classes.h"
 #include "hand_built.h"
+#include "intersection_numbers.h"
 #include "my_identify_solution_type.h"
 #include "triangulations.h"
 
@@ -180,6 +181,13 @@ int regular_turning(Triangulation *manifold, Cusp *cusp, PeripheralCurve c)
             }
         }
     return turning;
+}
+
+void intersection_numbers_of_curves(Triangulation *manifold)
+{
+    copy_curves_to_scratch(manifold, 0, FALSE);
+    copy_curves_to_scratch(manifold, 1, FALSE);
+    compute_intersection_numbers(manifold);
 }
 
 std::vector<int> curve_counts(Triangulation *manifold)

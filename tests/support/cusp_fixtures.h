@@ -26,6 +26,10 @@ std::string first_homology(Triangulation *manifold);
 // At the complete structure it is 0 for every closed peripheral curve.
 int regular_turning(Triangulation *manifold, Cusp *cusp, PeripheralCurve c);
 
+// Both scratch sets copied from the curves (sheets kept apart), and every
+// cusp's intersection numbers recomputed from them.
+void intersection_numbers_of_curves(Triangulation *manifold);
+
 // Every curve count of every tetrahedron, in list order.
 std::vector<int> curve_counts(Triangulation *manifold);
 

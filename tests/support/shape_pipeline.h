@@ -1,0 +1,28 @@
+// The road of a triangulation to its shape-parameter structure, as the
+// import of an exchange record takes it: peripheral curves, orientation
+// with right-handed peripheral bases, the complete structure, and the
+// shortest bases when it is geometric or nongeometric.
+
+#ifndef SHAPE_PIPELINE_H
+#define SHAPE_PIPELINE_H
+
+#include <string>
+
+#include "kernel.h"
+
+// Each step after the curves; with orient_it FALSE the orientation stays
+// unknown, so that the solver takes its real form.
+SolutionType solve_like_an_import(Triangulation *manifold, Boolean orient_it = TRUE);
+// readTriangulation of tests/data/<file_name> (or text), then the above.
+Triangulation *solved_fixture(const std::string &file_name, Boolean orient_it = TRUE);
+Triangulation *solved_text(const std::string &text, Boolean orient_it = TRUE);
+
+// The first cusp of the list, and the one tetrahedron or cusp of a fixture
+// (for the one-cusp fixtures).
+Cusp *first_cusp(Triangulation *manifold);
+
+// The figure-eight knot complement's sister with two cusps: H1 = Z^2,
+// edge valences 8, 4, 8, 4. Its regular start is not its solution.
+extern const char *const oct2_text;
+
+#endif

@@ -353,6 +353,11 @@ struct KernelForms {
     Boolean classification_by_volume_threshold = FALSE;  // my_identify_solution_type: geometric needs volume > 1e-4
 
     // (further switches are added beside the operations they choose)
+
+    // --- orient ---
+    Boolean orient_rejects_known_CS = FALSE;        // extend_orientation: fatal when the CS value or fudge is known (dedup)
+    Boolean orientation_transfers_curves = FALSE;   // extend_orientation: transfer_peripheral_curves when oriented (dedup)
+    Boolean orient_marks_orbifold_cusps = FALSE;    // orient: an orbifold cusp gives the orbifold orientabilities (dedup)
 };
 
 extern const KernelForms shared_forms;

@@ -203,12 +203,12 @@ TEST(ChangePeripheralCurves, KleinBottleAdmitsOnlyPlusMinusIdentity)
     EXPECT_EQ(invariant_faults(manifold, baseline), "");
     free_triangulation(manifold);
 
-    ChildResult child = run_in_child([] {
-        Triangulation *gieseking = new_gieseking();
-        peripheral_curves(gieseking);
-        const MatrixInt22 shear = {{1, 1}, {0, 1}};
-        change_peripheral_curves(gieseking, &shear);
-    });
-    EXPECT_EQ(child.exit_status, 1);
-    EXPECT_EQ(child.err, fatal_line("change_peripheral_curves", "change_peripheral_curves"));
+    expect_fatal_errors({{"a shear",
+                          [] {
+                              Triangulation *gieseking = new_gieseking();
+                              peripheral_curves(gieseking);
+                              const MatrixInt22 shear = {{1, 1}, {0, 1}};
+                              change_peripheral_curves(gieseking, &shear);
+                          },
+                          "change_peripheral_curves", "change_peripheral_curves"}});
 }

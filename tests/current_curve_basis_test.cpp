@@ -149,12 +149,7 @@ TEST(CurrentCurveBasis, InstallMakesTheFillingCurveTheMeridian)
 
 TEST(CurrentCurveBasis, FatalErrors)
 {
-    struct FatalCase {
-        const char *name;
-        std::function<void()> body;
-        const char *function, *file;
-    };
-    const FatalCase cases[] = {
+    expect_fatal_errors({
         {"no cusp of that index",
          [] {
              MatrixInt22 basis;
@@ -186,11 +181,5 @@ TEST(CurrentCurveBasis, FatalErrors)
              install_current_curve_bases(manifold);
          },
          "change_peripheral_curves", "change_peripheral_curves"},
-    };
-    for (const FatalCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        ChildResult child = run_in_child(c.body);
-        EXPECT_EQ(child.exit_status, 1);
-        EXPECT_EQ(child.err, fatal_line(c.function, c.file));
-    }
+    });
 }

@@ -314,23 +314,23 @@ TEST(PeripheralCurves, FiniteVertexGetsNoCurves)
 
 TEST(PeripheralCurves, FatalErrors)
 {
-    ChildResult attached = run_in_child([] {
-        Triangulation *manifold = read_fixture("F1.tri");
-        tet_at(manifold, 1)->extra = my_malloc(1);
-        peripheral_curves(manifold);
+    expect_fatal_errors({
+        {"an attachment already there",
+         [] {
+             Triangulation *manifold = read_fixture("F1.tri");
+             tet_at(manifold, 1)->extra = my_malloc(1);
+             peripheral_curves(manifold);
+         },
+         "attach_extra", "peripheral_curves"},
+        {"a cusp record that no tetrahedron vertex names",
+         [] {
+             Triangulation *manifold = read_fixture("F1.tri");
+             Cusp *cusp = my_new<Cusp>(1);
+             initialize_cusp(cusp);
+             cusp->index = 1;
+             insert_cusp_before(cusp, &manifold->cusp_list_end);
+             peripheral_curves(manifold);
+         },
+         "pick_base_tet", "peripheral_curves"},
     });
-    EXPECT_EQ(attached.exit_status, 1);
-    EXPECT_EQ(attached.err, fatal_line("attach_extra", "peripheral_curves"));
-
-    // A cusp record that no tetrahedron vertex names.
-    ChildResult orphan = run_in_child([] {
-        Triangulation *manifold = read_fixture("F1.tri");
-        Cusp *cusp = my_new<Cusp>(1);
-        initialize_cusp(cusp);
-        cusp->index = 1;
-        insert_cusp_before(cusp, &manifold->cusp_list_end);
-        peripheral_curves(manifold);
-    });
-    EXPECT_EQ(orphan.exit_status, 1);
-    EXPECT_EQ(orphan.err, fatal_line("pick_base_tet", "peripheral_curves"));
 }

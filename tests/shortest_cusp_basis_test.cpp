@@ -83,11 +83,19 @@ TEST(ShortestCuspBasis, NoLatticeGivesTheZeroMatrix)
     }
 }
 
-TEST(ShortestCuspBasis, LowerHalfPlaneIsFatal)
+TEST(ShortestCuspBasis, FatalErrors)
 {
-    ChildResult child = run_in_child([] { cusp_modulus(Complex{0.3, -1}); });
-    EXPECT_EQ(child.exit_status, 1);
-    EXPECT_EQ(child.err, fatal_line("cusp_modulus", "cusp_modulus"));
+    expect_fatal_errors({
+        {"lower half-plane", [] { cusp_modulus(Complex{0.3, -1}); }, "cusp_modulus", "cusp_modulus"},
+        {"a flat torus cusp has no shortest basis",
+         [] {
+             Triangulation *manifold = read_fixture("F1.tri");
+             peripheral_curves(manifold);
+             cusp_at(manifold, 0)->cusp_shape[complete] = {2, 0};
+             install_shortest_bases(manifold);
+         },
+         "install_shortest_bases", "shortest_cusp_basis"},
+    });
 }
 
 TEST(ShortestCuspBasis, TransformedShapes)
@@ -220,16 +228,6 @@ TEST(InstallShortestBases, KleinBottleCuspsKeepTheirBasis)
     EXPECT_EQ(cusp->cusp_shape[complete].imag, 1.7);
     EXPECT_EQ(cusp->holonomy[ultimate][M].real, 1.0);
     free_triangulation(manifold);
-}
-
-TEST(InstallShortestBases, FlatTorusCuspIsFatal)
-{
-    ChildResult child = run_in_child([] {
-        Triangulation *manifold = figure_eight_with_curves({2, 0});
-        install_shortest_bases(manifold);
-    });
-    EXPECT_EQ(child.exit_status, 1);
-    EXPECT_EQ(child.err, fatal_line("install_shortest_bases", "shortest_cusp_basis"));
 }
 
 TEST(InstallShortestBases, FiniteVertexHasNoEntry)

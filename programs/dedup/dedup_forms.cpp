@@ -13,4 +13,7 @@ const KernelForms dedup_forms = {
     .dump_prints_dihedral_angles = TRUE,
     .moves_carry_solver_data = FALSE,
     .simplification_clears_structures = FALSE,
+    .orient_rejects_known_CS = TRUE,
+    .orientation_transfers_curves = TRUE,
+    .orient_marks_orbifold_cusps = TRUE,
 };

@@ -13,6 +13,7 @@
 #include "hand_built.h"
 #include "intersection_numbers.h"
 #include "my_identify_solution_type.h"
+#include "test_support.h"
 #include "triangulations.h"
 
 Triangulation *new_gieseking()
@@ -225,4 +226,14 @@ int left_handed_counts(Triangulation *manifold)
 std::string fatal_line(const char *function, const char *file)
 {
     return std::string("A fatal error has occurred in the function ") + function + "() in the file " + file + ".\n";
+}
+
+void expect_fatal_errors(const std::vector<FatalCase> &cases)
+{
+    for (const FatalCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult child = run_in_child(c.body);
+        EXPECT_EQ(child.exit_status, 1);
+        EXPECT_EQ(child.err, fatal_line(c.function, c.file));
+    }
 }

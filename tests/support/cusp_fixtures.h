@@ -6,6 +6,7 @@
 #ifndef CUSP_FIXTURES_H
 #define CUSP_FIXTURES_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,16 @@ int left_handed_counts(Triangulation *manifold);
 
 // The line uFatalError writes.
 std::string fatal_line(const char *function, const char *file);
+
+// A body that must end the process through uFatalError(function, file).
+struct FatalCase {
+    const char *name;
+    std::function<void()> body;
+    const char *function;
+    const char *file;
+};
+
+// Runs each body in a child and checks its status and its one line.
+void expect_fatal_errors(const std::vector<FatalCase> &cases);
 
 #endif

@@ -432,61 +432,6 @@ void validate_null_history(Triangulation *manifold)
     }
 }
 
-// The state of one Newton loop, in the order do_Dehn_filling sets it.
-struct NewtonLoop {
-    double distance_to_solution;
-    Boolean convergence_is_quadratic;
-    double distance_ratio;
-    int iterations;
-    Boolean iteration_limit_exceeded;
-    Boolean solution_was_found;
-    FuncResult result;
-};
-
-void run_newton_loop(Triangulation *manifold, Complex **complex_equations, double **real_equations, int num_rows,
-                     int num_columns, Complex *delta, NewtonLoop *loop)
-{
-    while (TRUE) {
-        choose_coordinate_system(manifold);
-        compute_gluing_equations(manifold);
-
-        Boolean converged = check_convergence(manifold->orientability, complex_equations, real_equations, num_rows,
-                                              num_columns, &loop->distance_to_solution,
-                                              &loop->convergence_is_quadratic, &loop->distance_ratio);
-
-        // A residual that is not a finite number fails or fools every test
-        // below, and no later step can make it finite: the solve has failed.
-        if (!std::isfinite(loop->distance_to_solution)) {
-            loop->solution_was_found = FALSE;
-            loop->result = result_failed;
-            return;
-        }
-        if (converged) {
-            loop->solution_was_found = TRUE;
-            return;
-        }
-        if (solution_is_degenerate(manifold) && loop->iterations > 10 && loop->distance_ratio > 0.9) {
-            loop->solution_was_found = TRUE;
-            return;
-        }
-        if (loop->iterations > 101 && loop->distance_ratio >= 1.0) {
-            loop->iteration_limit_exceeded = TRUE;
-            loop->solution_was_found = FALSE;
-            return;
-        }
-
-        loop->result = solve_equations(manifold->orientability, complex_equations, real_equations, num_rows,
-                                       num_columns, delta);
-        if (loop->result == result_cancelled || loop->result == result_failed) {
-            loop->solution_was_found = FALSE;
-            return;
-        }
-
-        update_shapes(manifold, delta);
-        loop->iterations++;
-    }
-}
-
 void set_filled_solution_type(Triangulation *manifold, const NewtonLoop *loop)
 {
     if (loop->solution_was_found)
@@ -693,6 +638,50 @@ void free_equations(Triangulation *manifold, Complex **complex_equations, double
     else
         free_rows(real_equations, num_rows);
     dissociate_eqns_from_edges_and_cusps(manifold);
+}
+
+void run_newton_loop(Triangulation *manifold, Complex **complex_equations, double **real_equations, int num_rows,
+                     int num_columns, Complex *delta, NewtonLoop *loop)
+{
+    while (TRUE) {
+        choose_coordinate_system(manifold);
+        compute_gluing_equations(manifold);
+
+        Boolean converged = check_convergence(manifold->orientability, complex_equations, real_equations, num_rows,
+                                              num_columns, &loop->distance_to_solution,
+                                              &loop->convergence_is_quadratic, &loop->distance_ratio);
+
+        // A residual that is not a finite number fails or fools every test
+        // below, and no later step can make it finite: the solve has failed.
+        if (!std::isfinite(loop->distance_to_solution)) {
+            loop->solution_was_found = FALSE;
+            loop->result = result_failed;
+            return;
+        }
+        if (converged) {
+            loop->solution_was_found = TRUE;
+            return;
+        }
+        if (solution_is_degenerate(manifold) && loop->iterations > 10 && loop->distance_ratio > 0.9) {
+            loop->solution_was_found = TRUE;
+            return;
+        }
+        if (loop->iterations > 101 && loop->distance_ratio >= 1.0) {
+            loop->iteration_limit_exceeded = TRUE;
+            loop->solution_was_found = FALSE;
+            return;
+        }
+
+        loop->result = solve_equations(manifold->orientability, complex_equations, real_equations, num_rows,
+                                       num_columns, delta);
+        if (loop->result == result_cancelled || loop->result == result_failed) {
+            loop->solution_was_found = FALSE;
+            return;
+        }
+
+        update_shapes(manifold, delta);
+        loop->iterations++;
+    }
 }
 
 Boolean check_convergence(Orientability orientability, Complex **complex_equations, double **real_equations,

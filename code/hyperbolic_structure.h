@@ -44,6 +44,21 @@ void free_equations(Triangulation *manifold, Complex **complex_equations, double
 Boolean check_convergence(Orientability orientability, Complex **complex_equations, double **real_equations,
                           int num_rows, int num_columns, double *distance_to_solution,
                           Boolean *convergence_is_quadratic, double *distance_ratio);
+// The state of one Newton loop, in the order do_Dehn_filling sets it.
+struct NewtonLoop {
+    double distance_to_solution;
+    Boolean convergence_is_quadratic;
+    double distance_ratio;
+    int iterations;
+    Boolean iteration_limit_exceeded;
+    Boolean solution_was_found;
+    FuncResult result;
+};
+// The loop of do_Dehn_filling on equations already allocated: it ends when a
+// solution is found (or accepted as degenerate), at the iteration limit, or
+// when a step cannot be taken.
+void run_newton_loop(Triangulation *manifold, Complex **complex_equations, double **real_equations, int num_rows,
+                     int num_columns, Complex *delta, NewtonLoop *loop);
 double compute_distance_complex(Complex **complex_equations, int num_rows, int num_columns);
 double compute_distance_real(double **real_equations, int num_rows, int num_columns);
 }  // namespace shape_solver

@@ -1,9 +1,11 @@
 // The Chern-Simons computation: the dilogarithm of exp(2 pi i w) against
 // GSL's complex dilogarithm, the bound on its argument and the notice it
-// gives, the sheets fixed by a shape history, and the cases in which the
+// gives, the sheets fixed by a shape history, the invariant of fillings of
+// the amphicheiral figure-eight knot complement, and the cases in which the
 // invariant cannot be computed.
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gsl/gsl_sf_dilog.h>
@@ -12,9 +14,13 @@
 
 #include "kernel.h"
 #include "chern_simons.h"
+#include "hyperbolic_structure.h"
+#include "orient.h"
 #include "triangulations.h"
 #include "hand_built.h"
 #include "chern_simons_internals.h"
+#include "cusp_fixtures.h"
+#include "shape_pipeline.h"
 #include "shape_support.h"
 
 using namespace chern_simons_internals;
@@ -231,4 +237,121 @@ TEST(ComputeCS, CannotComputeSilently)
     EXPECT_EQ(manifold->CS_value_is_known, TRUE);
     EXPECT_NEAR(manifold->CS_value[ultimate], 0.1, 1e-15);
     free_triangulation(manifold);
+}
+
+namespace {
+// The value at the filled structure, from the fudge fixed at the complete
+// structure: the invariant reduced modulo 1/2 and its precision.
+struct CSReading {
+    Boolean known;
+    double value;
+    int precision;
+};
+
+CSReading value_after_filling(Triangulation *manifold, double m, double l)
+{
+    Cusp *cusp = first_cusp(manifold);
+    cusp->is_complete = FALSE;
+    cusp->m = m;
+    cusp->l = l;
+    EXPECT_EQ(do_Dehn_filling(manifold), solution_geometric) << m << " " << l;
+    compute_CS_value_from_fudge(manifold);
+    CSReading reading;
+    Boolean requires_initialization;
+    get_CS_value(manifold, &reading.known, &reading.value, &reading.precision, &requires_initialization);
+    return reading;
+}
+
+// The distance of x from the nearest multiple of 1/2.
+double off_half_integers(double x)
+{
+    return std::fabs(x - 0.5 * std::round(2 * x));
+}
+}  // namespace
+
+TEST(ChernSimons, FillingsOfTheFigureEightKnotComplement)
+{
+    // The figure-eight knot complement is amphicheiral: its invariant is 0,
+    // and the fillings (5, 1) and (-5, 1) are mirror images, with opposite
+    // invariants.
+    Triangulation *manifold = solved_fixture("F1.tri");
+    set_CS_value(manifold, 0.0);
+    ASSERT_EQ(manifold->CS_fudge_is_known, TRUE);
+
+    CSReading c = value_after_filling(manifold, 5, 1);
+    ASSERT_EQ(c.known, TRUE);
+    EXPECT_GE(c.precision, 8);
+    EXPECT_GT(off_half_integers(c.value), 1e-3);  // not a multiple of 1/2 itself
+    CSReading c_mirror = value_after_filling(manifold, -5, 1);
+    EXPECT_GE(c_mirror.precision, 8);
+    EXPECT_LT(off_half_integers(c.value + c_mirror.value), 1e-8);
+    CSReading c_mirror_too = value_after_filling(manifold, 5, -1);
+    EXPECT_LT(off_half_integers(c_mirror_too.value - c_mirror.value), 1e-8);
+
+    // Back at the complete structure the fudge gives the value it was set from.
+    remove_Dehn_fillings(manifold);
+    compute_CS_value_from_fudge(manifold);
+    EXPECT_LT(off_half_integers(manifold->CS_value[ultimate]), 1e-10);
+
+    // Another triangulation of the same manifold, its value set anew.
+    ASSERT_EQ(randomize_until_geometric(manifold), solution_geometric);
+    set_CS_value(manifold, 0.0);
+    CSReading c_again = value_after_filling(manifold, 5, 1);
+    EXPECT_LT(off_half_integers(c_again.value - c.value), 1e-8);
+
+    // Reversing the orientation negates the value. In the new orientation
+    // the meridian is reversed, so the same slope is (5, -1).
+    reorient(manifold);
+    EXPECT_EQ(first_cusp(manifold)->l, -1.0);
+    compute_CS_value_from_fudge(manifold);
+    EXPECT_LT(off_half_integers(manifold->CS_value[ultimate] + c.value), 1e-8);
+    // Solved afresh in the new orientation, the complete structure is 0 and
+    // its fillings are the mirror images' fillings.
+    find_complete_hyperbolic_structure(manifold);
+    set_CS_value(manifold, 0.0);
+    EXPECT_LT(off_half_integers(value_after_filling(manifold, 5, -1).value + c.value), 1e-8);
+    EXPECT_LT(off_half_integers(value_after_filling(manifold, 5, 1).value - c.value), 1e-8);
+    free_triangulation(manifold);
+}
+
+TEST(ChernSimons, TheFudgeStaysUnknownSilently)
+{
+    struct Case {
+        const char *name;
+        std::function<Triangulation *()> build;
+    };
+    const Case cases[] = {
+        {"an oriented orbifold",
+         [] {
+             Triangulation *manifold = solved_fixture("F1.tri");
+             manifold->orientability = oriented_orbifold;
+             return manifold;
+         }},
+        {"the Gieseking manifold",
+         [] {
+             Triangulation *manifold = new_gieseking();
+             solve_like_an_import(manifold);
+             return manifold;
+         }},
+        {"a filling (2, 4)",
+         [] {
+             Triangulation *manifold = solved_fixture("F1.tri");
+             Cusp *cusp = first_cusp(manifold);
+             cusp->is_complete = FALSE;
+             cusp->m = 2;
+             cusp->l = 4;
+             do_Dehn_filling(manifold);
+             return manifold;
+         }},
+    };
+    for (const Case &c : cases) {
+        ChildResult child = run_in_child([&c] {
+            Triangulation *manifold = c.build();
+            set_CS_value(manifold, 0.0);
+            std::printf("%d %d", manifold->CS_value_is_known, manifold->CS_fudge_is_known);
+        });
+        EXPECT_EQ(child.exit_status, 0) << c.name;
+        EXPECT_EQ(child.out, "1 0") << c.name;
+        EXPECT_EQ(child.err, "") << c.name;
+    }
 }

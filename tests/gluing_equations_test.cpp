@@ -14,6 +14,8 @@
 #include "holonomy.h"
 #include "hyperbolic_structure.h"
 #include "update_shapes.h"
+#include "orient.h"
+#include "simplify_triangulation.h"
 #include "triangulations.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
@@ -196,6 +198,13 @@ TEST(ComputeGluingEquations, DerivativesMatchCentralDifferencesInTheComplexForm)
     fill_first_cusp(oct2, 1.0, 2.0);
     expect_derivatives_match(oct2, "OCT2, one cusp filled");
     free_triangulation(oct2);
+
+    // A random retriangulation: edge classes of many valences.
+    Triangulation *randomized = grown_fixture("F1.tri", 8, 3);
+    ASSERT_GT(randomized->num_tetrahedra, 4);
+    fill_first_cusp(randomized, 5.0, 1.0);
+    expect_derivatives_match(randomized, "randomized F1 filled (5, 1)");
+    free_triangulation(randomized);
 }
 
 TEST(ComputeGluingEquations, DerivativesMatchCentralDifferencesInTheRealForm)
@@ -216,7 +225,8 @@ TEST(ComputeGluingEquations, DerivativesMatchCentralDifferencesInTheRealForm)
     free_triangulation(oct2);
 
     Triangulation *gieseking = new_gieseking();
-    solve_like_an_import(gieseking, FALSE);
+    solve_like_an_import(gieseking);
+    ASSERT_EQ(gieseking->orientability, nonorientable);
     expect_derivatives_match(gieseking, "Gieseking");
     fill_first_cusp(gieseking, 2.0, 0.0);
     expect_derivatives_match(gieseking, "Gieseking filled (2, 0)");

@@ -65,6 +65,8 @@ TEST(IdentifySolutionType, ByPrecedence)
         {"small volume", {arguments(-0.02, 0.001, 0.001)}, solution_small_volume},
         {"volume above 0.01", {arguments(-0.02, 0.05, 0.05)}, solution_nongeometric},
         {"no tetrahedra: flat", {}, solution_flat},
+        {"an argument that is not a number: neither flat nor geometric",
+         {arguments(regular, regular, std::numeric_limits<double>::quiet_NaN())}, solution_small_volume},
     };
     for (const Case &c : cases) {
         Triangulation *manifold = tetrahedra_with_logs(c.logs);

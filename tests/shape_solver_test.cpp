@@ -19,7 +19,12 @@
 #include "core_geodesics.h"
 #include "find_cusp.h"
 #include "interface.h"
+#include "holonomy.h"
+#include "identify_solution_type.h"
+#include "orient.h"
 #include "volume.h"
+#include "simplify_triangulation.h"
+#include "dedup_forms.h"
 #include "triangulations.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
@@ -35,7 +40,7 @@ const Complex regular = {0.5, 0.8660254037844386};
 Triangulation *solved_gieseking()
 {
     Triangulation *manifold = new_gieseking();
-    solve_like_an_import(manifold, FALSE);
+    solve_like_an_import(manifold);
     return manifold;
 }
 
@@ -557,11 +562,14 @@ TEST(PolishHyperbolicStructures, NeedsASolutionWithShapes)
 
 TEST(FindCompleteHyperbolicStructure, ASystemBeyondPhysicalMemoryIsOutOfMemory)
 {
-    // 50000 copies of the figure-eight knot complement: 100000 tetrahedra,
-    // whose real equations (orientation unknown) would take about 480 GB.
-    ChildResult child = run_in_child([] {
+    // Copies of the figure-eight knot complement, T tetrahedra in all, whose
+    // real equations (orientation unknown: 3T rows of 2T + 1 doubles, about
+    // 48 T^2 bytes) take about four times the machine's physical memory.
+    double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    ASSERT_GT(memory, 0.0);
+    const int copies = static_cast<int>(std::ceil(std::sqrt(4.0 * memory / 48.0) / 2.0));
+    ChildResult child = run_in_child([copies] {
         alarm(120);
-        const int copies = 50000;
         std::string text = "% ulk\nmany figure-eights\n";
         char line[160];
         for (int k = 0; k < copies; k++) {
@@ -589,5 +597,126 @@ TEST(FindCompleteHyperbolicStructure, ASystemBeyondPhysicalMemoryIsOutOfMemory)
     });
     EXPECT_EQ(child.exit_status, 2);
     EXPECT_EQ(child.err, "out of memory\n");
-    EXPECT_EQ(child.out, std::to_string(2 * 100000 + 3));
+    EXPECT_EQ(child.out, std::to_string(2 * 2 * copies + 3));
+}
+
+TEST(FindCompleteHyperbolicStructure, ARandomRetriangulationKeepsVolumeAndModuli)
+{
+    for (const KnownStructure &s : known_structures()) {
+        if (s.moduli.empty())
+            continue;
+        Triangulation *manifold = s.build();
+        for (int round = 0; round < 3; round++) {
+            ASSERT_EQ(randomize_until_geometric(manifold), solution_geometric) << s.name;
+            ASSERT_EQ(manifold->orientability, oriented);
+            EXPECT_NEAR(volume(manifold, nullptr), s.volume, s.tolerance) << s.name << ", round " << round;
+            for (size_t k = 0; k < s.moduli.size(); k++) {
+                Complex modulus;
+                get_cusp_info(manifold, static_cast<int>(k), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &modulus, nullptr);
+                EXPECT_NEAR(modulus.real, s.moduli[k].real, 1e-11) << s.name << ", round " << round;
+                EXPECT_NEAR(modulus.imag, s.moduli[k].imag, 1e-11) << s.name << ", round " << round;
+            }
+        }
+        free_triangulation(manifold);
+    }
+}
+
+TEST(PolishHyperbolicStructures, AfterDedupsSimplificationTheStructureComesBack)
+{
+    // dedup's simplification keeps the solution, the moves carrying the
+    // shapes; the shared one clears it.
+    // Grown by 2-3 moves, the figure-eight knot complement has a solution
+    // with some tetrahedra negatively oriented.
+    Triangulation *manifold = grown_fixture("F1.tri", 8, 9);
+    ASSERT_EQ(manifold->solution_type[complete], solution_nongeometric);
+    ASSERT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-12);
+    int tetrahedra_before = manifold->num_tetrahedra;
+    ASSERT_GT(tetrahedra_before, 4);
+
+    {
+        FormsScope forms(&dedup_forms);
+        basic_simplification(manifold);
+    }
+    EXPECT_EQ(manifold->solution_type[complete], solution_nongeometric);
+    EXPECT_EQ(manifold->solution_type[filled], solution_nongeometric);
+    EXPECT_EQ(every_tetrahedron_has_shapes(manifold), TRUE);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-9);
+    EXPECT_LT(manifold->num_tetrahedra, tetrahedra_before);
+
+    polish_hyperbolic_structures(manifold);
+    EXPECT_NE(manifold->solution_type[complete], solution_none);
+    EXPECT_NE(manifold->solution_type[complete], solution_not_found);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-12);
+    Complex modulus;
+    get_cusp_info(manifold, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &modulus,
+                  nullptr);
+    EXPECT_NEAR(modulus.imag, 3.4641016151377544, 1e-11);
+
+    basic_simplification(manifold);
+    EXPECT_EQ(manifold->solution_type[complete], solution_none);
+    EXPECT_EQ(manifold->solution_type[filled], solution_none);
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
+        EXPECT_EQ(tet->shape[complete], nullptr);
+        EXPECT_EQ(tet->shape[filled], nullptr);
+    }
+    free_triangulation(manifold);
+}
+
+namespace {
+// The Newton loop of do_Dehn_filling, run on the filled structure's current
+// shapes with its starting state.
+NewtonLoop newton_loop_from_here(Triangulation *manifold)
+{
+    number_the_tetrahedra(manifold);
+    compute_holonomies(manifold);
+    Complex **complex_rows;
+    double **real_rows;
+    int num_rows, num_columns;
+    allocate_equations(manifold, &complex_rows, &real_rows, &num_rows, &num_columns);
+    std::vector<Complex> delta(manifold->num_tetrahedra);
+    NewtonLoop loop = {0.01, FALSE, 0.0, 0, FALSE, FALSE, result_ok};
+    run_newton_loop(manifold, complex_rows, real_rows, num_rows, num_columns, delta.data(), &loop);
+    free_equations(manifold, complex_rows, real_rows, num_rows);
+    return loop;
+}
+}  // namespace
+
+TEST(NewtonLoop, ExitsInOrder)
+{
+    // Cone orders 2 on both edges ask for angle sums of pi where the two
+    // tetrahedra have 4 pi between them: the residual stops falling, and the
+    // loop ends after 102 steps, not 101 or 100.
+    Triangulation *manifold = solved_figure_eight();
+    edge_class_at(manifold, 0)->singular_order = 2.0;
+    edge_class_at(manifold, 1)->singular_order = 2.0;
+    NewtonLoop loop = newton_loop_from_here(manifold);
+    EXPECT_EQ(loop.iterations, 102);
+    EXPECT_EQ(loop.iteration_limit_exceeded, TRUE);
+    EXPECT_EQ(loop.solution_was_found, FALSE);
+    EXPECT_GE(loop.distance_ratio, 1.0);
+    EXPECT_EQ(do_Dehn_filling(manifold), solution_not_found);
+    free_triangulation(manifold);
+
+    // The exceptional slope 4 degenerates: accepted only after more than ten
+    // steps whose residual no longer falls much.
+    manifold = solved_figure_eight();
+    fill(first_cusp(manifold), 4, 1);
+    loop = newton_loop_from_here(manifold);
+    EXPECT_EQ(loop.solution_was_found, TRUE);
+    EXPECT_GT(loop.iterations, 10);
+    EXPECT_GT(loop.distance_ratio, 0.9);
+    EXPECT_EQ(solution_is_degenerate(manifold), TRUE);
+    free_triangulation(manifold);
+
+    // A filling far from the exceptional ones converges quadratically: the
+    // first rise after a fall by 1e-4 ends the loop.
+    manifold = solved_figure_eight();
+    fill(first_cusp(manifold), 5, 1);
+    loop = newton_loop_from_here(manifold);
+    EXPECT_EQ(loop.solution_was_found, TRUE);
+    EXPECT_EQ(loop.convergence_is_quadratic, TRUE);
+    EXPECT_LT(loop.iterations, 10);
+    EXPECT_LT(loop.distance_to_solution, 1e-12);
+    free_triangulation(manifold);
 }

@@ -1,9 +1,12 @@
 #include "shape_pipeline.h"
 
 #include "hyperbolic_structure.h"
+#include "orient.h"
 #include "peripheral_curves.h"
 #include "shortest_cusp_basis.h"
+#include "simplify_triangulation.h"
 #include "test_support.h"
+#include "validator.h"
 
 const char *const oct2_text = "% ulk\n"
                               "two cusps\n"
@@ -17,12 +20,9 @@ SolutionType solve_like_an_import(Triangulation *manifold, Boolean orient_it)
 {
     peripheral_curves(manifold);
     if (orient_it) {
-        // Stand-in for the orientation step, which is not merged yet: the
-        // reader's gluings are all odd.
-        manifold->orientability = oriented;
-        for (Tetrahedron *tet : all_tetrahedra(manifold))
-            for (int e = 0; e < 6; e++)
-                tet->edge_orientation[e] = right_handed;
+        orient(manifold);
+        if (manifold->orientability == oriented)
+            fix_peripheral_orientations(manifold);
     }
     SolutionType type = find_complete_hyperbolic_structure(manifold);
     if (orient_it && (type == solution_geometric || type == solution_nongeometric))
@@ -43,6 +43,35 @@ Triangulation *solved_text(const std::string &text, Boolean orient_it)
     Triangulation *manifold = read_triangulation_text(text);
     if (manifold != nullptr)
         solve_like_an_import(manifold, orient_it);
+    return manifold;
+}
+
+SolutionType resolve_after_retriangulation(Triangulation *manifold)
+{
+    orient(manifold);
+    transfer_peripheral_curves(manifold);
+    fix_peripheral_orientations(manifold);
+    return find_complete_hyperbolic_structure(manifold);
+}
+
+SolutionType randomize_until_geometric(Triangulation *manifold, int max_tries)
+{
+    SolutionType type = solution_none;
+    for (int k = 0; k < max_tries && type != solution_geometric; k++) {
+        randomize_triangulation(manifold);
+        type = resolve_after_retriangulation(manifold);
+    }
+    return type;
+}
+
+Triangulation *grown_fixture(const std::string &file_name, int moves, unsigned seed)
+{
+    Triangulation *manifold = read_fixture(file_name);
+    if (manifold == nullptr)
+        return nullptr;
+    peripheral_curves(manifold);
+    grow_by_two_to_three(manifold, moves, seed);
+    resolve_after_retriangulation(manifold);
     return manifold;
 }
 

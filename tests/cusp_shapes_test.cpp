@@ -10,6 +10,9 @@
 #include "kernel.h"
 #include "cusp_shapes.h"
 #include "hyperbolic_structure.h"
+#include "orient.h"
+#include "peripheral_curves.h"
+#include "shortest_cusp_basis.h"
 #include "triangulations.h"
 #include "hand_built.h"
 #include "shape_pipeline.h"
@@ -57,6 +60,37 @@ TEST(ComputeCuspShapes, BySolutionType)
         }
     }
     free_triangulation(manifold);
+}
+
+TEST(ComputeCuspShapes, RegularShapesSetByHand)
+{
+    // Without a solve: the curves, the orientation, and every tetrahedron
+    // regular. The moduli are those of the lattices, rectangular with sides
+    // 1 and 2 sqrt(3) for the figure-eight knot complement, hexagonal for its
+    // sister.
+    struct Case {
+        const char *name;
+        Complex modulus;
+    };
+    const Case cases[] = {
+        {"F1.tri", {0.0, 3.4641016151377544}},
+        {"two_regular_ideal.tri", {0.5, 0.8660254037844386}},
+    };
+    for (const Case &c : cases) {
+        Triangulation *manifold = read_fixture(c.name);
+        peripheral_curves(manifold);
+        orient(manifold);
+        fix_peripheral_orientations(manifold);
+        set_all_tet_shapes(manifold, {0.5, 0.8660254037844386});
+        manifold->solution_type[complete] = solution_geometric;
+        compute_cusp_shapes(manifold, complete);
+        Cusp *cusp = first_cusp(manifold);
+        EXPECT_GT(cusp->cusp_shape[complete].imag, 0.0) << c.name;
+        Complex modulus = cusp_modulus(cusp->cusp_shape[complete]);
+        EXPECT_NEAR(modulus.real, c.modulus.real, 1e-13) << c.name;
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-13) << c.name;
+        free_triangulation(manifold);
+    }
 }
 
 TEST(ComputeCuspShapes, OnlyCuspsCompleteInTheStructureAskedFor)

@@ -259,6 +259,16 @@ TEST(GetTetShape, UnsolvedSolvedAndOutOfRange)
         EXPECT_EQ(r.is_geometric, TRUE);
         EXPECT_GE(r.precision[1], 10);
     }
+    // Three equal sines tie and the first wins, so parameter 1 is reported;
+    // the log moduli, set apart by hand, tell the parameters apart.
+    ComplexWithLog *cwl = tet_at(manifold, 1)->shape[filled]->cwl[ultimate];
+    for (int k = 0; k < 3; k++) {
+        cwl[k].rect = {0.5, 0.8660254037844386};
+        cwl[k].log = {0.1 * k, 1.0471975511965979};
+    }
+    EXPECT_EQ(report(manifold, 1, FALSE).log_real, 0.1);
+    EXPECT_EQ(report(manifold, 1, TRUE).log_real, 0.0);
+
     // Shapes apart from the regular one show which parameter is reported.
     Tetrahedron *tet = tet_at(manifold, 0);
     set_tet_shapes(tet, {0.2, 0.5});

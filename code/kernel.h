@@ -355,9 +355,9 @@ struct KernelForms {
     // (further switches are added beside the operations they choose)
 
     // --- orient ---
-    Boolean orient_rejects_known_CS = FALSE;        // extend_orientation: fatal when the CS value or fudge is known (dedup)
-    Boolean orientation_transfers_curves = FALSE;   // extend_orientation: transfer_peripheral_curves when oriented (dedup)
-    Boolean orient_marks_orbifold_cusps = FALSE;    // orient: an orbifold cusp gives the orbifold orientabilities (dedup)
+    Boolean orient_rejects_known_CS = FALSE;       // extend_orientation: fatal on a known CS value or fudge (dedup)
+    Boolean orientation_transfers_curves = FALSE;  // extend_orientation: transfer_peripheral_curves if oriented (dedup)
+    Boolean orient_marks_orbifold_cusps = FALSE;   // orient: an orbifold cusp makes the result an orbifold (dedup)
 };
 
 extern const KernelForms shared_forms;

@@ -305,7 +305,8 @@ void find_mates(const Perimeter *perimeter)
     do {
         Permutation g = p->tet->gluing[p->face];
         Tetrahedron *nbr = p->tet->neighbor[p->face];
-        p->mate = extra_at(nbr, evaluate_permutation(g, p->vertex))->its_perimeter_piece[evaluate_permutation(g, p->face)];
+        Extra *nbr_record = extra_at(nbr, evaluate_permutation(g, p->vertex));
+        p->mate = nbr_record->its_perimeter_piece[evaluate_permutation(g, p->face)];
         if (p->mate == nullptr)
             uFatalError("find_mates", "peripheral_curves");
         Boolean odd = even_gluing(g) ? FALSE : TRUE;

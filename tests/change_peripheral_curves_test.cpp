@@ -203,12 +203,25 @@ TEST(ChangePeripheralCurves, KleinBottleAdmitsOnlyPlusMinusIdentity)
     EXPECT_EQ(invariant_faults(manifold, baseline), "");
     free_triangulation(manifold);
 
-    expect_fatal_errors({{"a shear",
-                          [] {
-                              Triangulation *gieseking = new_gieseking();
-                              peripheral_curves(gieseking);
-                              const MatrixInt22 shear = {{1, 1}, {0, 1}};
-                              change_peripheral_curves(gieseking, &shear);
-                          },
-                          "change_peripheral_curves", "change_peripheral_curves"}});
+    const MatrixInt22 identity = {{1, 0}, {0, 1}};
+    manifold = new_gieseking();
+    peripheral_curves(manifold);
+    before = curve_counts(manifold);
+    ASSERT_EQ(change_peripheral_curves(manifold, &identity), result_ok);
+    EXPECT_EQ(curve_counts(manifold), before);
+    free_triangulation(manifold);
+
+    auto change_on_gieseking = [](int a, int b, int c, int d) {
+        return [a, b, c, d] {
+            Triangulation *gieseking = new_gieseking();
+            peripheral_curves(gieseking);
+            const MatrixInt22 change = {{a, b}, {c, d}};
+            change_peripheral_curves(gieseking, &change);
+        };
+    };
+    expect_fatal_errors({
+        {"a shear", change_on_gieseking(1, 1, 0, 1), "change_peripheral_curves", "change_peripheral_curves"},
+        {"a quarter turn", change_on_gieseking(0, 1, -1, 0), "change_peripheral_curves",
+         "change_peripheral_curves"},
+    });
 }

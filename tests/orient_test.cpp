@@ -227,6 +227,7 @@ TEST(Orient, ReversalRenumbersShapes)
 TEST(Orient, Gieseking)
 {
     Triangulation *manifold = new_gieseking();
+    EXPECT_EQ(edge_list_summary(manifold), "6");
     peripheral_curves(manifold);
     TriangulationBaseline baseline = take_baseline(manifold);
     std::string before = combinatorics(manifold);

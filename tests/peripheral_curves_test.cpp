@@ -238,6 +238,37 @@ TEST(PeripheralCurves, AsNeededKeepsCurvesAlreadyThere)
     free_triangulation(manifold);
 }
 
+TEST(PeripheralCurves, AdjustmentTurnsAKeptMeridian)
+{
+    // Curves kept by peripheral_curves_as_needed whose longitude meets the
+    // meridian with -1: the adjustment negates the meridian, and the cusp
+    // keeps the number from before the negation. On an oriented
+    // triangulation nothing is adjusted.
+    for (Orientability orientability : {orientability_unknown, oriented}) {
+        SCOPED_TRACE(orientability);
+        Triangulation *manifold = read_fixture("F1.tri");
+        peripheral_curves(manifold);
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            for (int k = 0; k < 32; k++)
+                (&tet->curve[M][0][0][0])[k] = -(&tet->curve[M][0][0][0])[k];
+        std::vector<int> turned = curve_counts(manifold);
+        manifold->orientability = orientability;
+        Cusp *cusp = cusp_at(manifold, 0);
+        cusp->intersection_number[L][M] = 5;
+        peripheral_curves_as_needed(manifold);
+        std::vector<int> after = curve_counts(manifold);
+        if (orientability == oriented) {
+            EXPECT_EQ(cusp->intersection_number[L][M], 5);
+            EXPECT_EQ(after, turned);
+        } else {
+            EXPECT_EQ(cusp->intersection_number[L][M], -1);
+            for (size_t k = 0; k < after.size(); k++)
+                EXPECT_EQ(after[k], k % 64 < 32 ? -turned[k] : turned[k]) << k;
+        }
+        free_triangulation(manifold);
+    }
+}
+
 namespace {
 // Reads a fixture under the given forms and draws its curves in a child that
 // must finish within a few seconds; the child reports what it saw.

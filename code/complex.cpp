@@ -1,9 +1,9 @@
 // Complex arithmetic on a value type, with the named constants every module
 // shares.
 
-#include "kernel.h"
-
 #include <cmath>
+
+#include "kernel.h"
 
 namespace {
 // complex_log removes up to this many whole turns one at a time.
@@ -55,11 +55,11 @@ Complex complex_div(Complex z0, Complex z1)
 // The principal root: non-negative real part, cut along the negative real axis.
 Complex complex_sqrt(Complex z)
 {
-    double mod = sqrt(complex_modulus(z));
+    double mod = std::sqrt(complex_modulus(z));
     if (mod == 0.0)
         return Zero;
-    double arg = atan2(z.imag, z.real);
-    Complex root = {mod * cos(arg / 2), mod * sin(arg / 2)};
+    double arg = std::atan2(z.imag, z.real);
+    Complex root = {mod * std::cos(arg / 2), mod * std::sin(arg / 2)};
     return root;
 }
 
@@ -84,8 +84,8 @@ Complex complex_real_mult(double r, Complex z)
 
 Complex complex_exp(Complex z)
 {
-    double modulus = exp(z.real);
-    Complex result = {modulus * cos(z.imag), modulus * sin(z.imag)};
+    double modulus = std::exp(z.real);
+    Complex result = {modulus * std::cos(z.imag), modulus * std::sin(z.imag)};
     return result;
 }
 
@@ -103,14 +103,14 @@ Complex complex_log(Complex z, double approx_arg)
     }
 
     Complex result;
-    result.real = 0.5 * log(z.real * z.real + z.imag * z.imag);
-    result.imag = atan2(z.imag, z.real);
+    result.real = 0.5 * std::log(z.real * z.real + z.imag * z.imag);
+    result.imag = std::atan2(z.imag, z.real);
 
     if (!std::isfinite(approx_arg) || !std::isfinite(result.imag))
         return result;
 
-    if (fabs(result.imag - approx_arg) > max_turns_by_loop * 6.283185307179586) {
-        double turns = floor((approx_arg - result.imag) / 6.283185307179586 + 0.5);
+    if (std::fabs(result.imag - approx_arg) > max_turns_by_loop * 6.283185307179586) {
+        double turns = std::floor((approx_arg - result.imag) / 6.283185307179586 + 0.5);
         result.imag += turns * 6.283185307179586;
     }
 
@@ -127,7 +127,7 @@ Complex complex_log(Complex z, double approx_arg)
 
 double complex_modulus(Complex z)
 {
-    return sqrt(z.real * z.real + z.imag * z.imag);
+    return std::sqrt(z.real * z.real + z.imag * z.imag);
 }
 
 double complex_modulus_squared(Complex z)

@@ -19,7 +19,7 @@ struct IdealVertex {
 void create_cusps_for_empty_vertices(Triangulation *manifold, Boolean is_finite, int first_index, int step)
 {
     int cusp_index = first_index;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (VertexIndex v = 0; v < 4; v++)
             if (tet->cusp[v] == nullptr) {
                 create_one_cusp(manifold, tet, is_finite, v, cusp_index);
@@ -39,7 +39,7 @@ void error_check_for_create_cusps(Triangulation *manifold)
     if (manifold->num_cusps != 0 || manifold->num_or_cusps != 0 || manifold->num_nonor_cusps != 0 ||
         manifold->cusp_list_begin.next != &manifold->cusp_list_end)
         uFatalError("error_check_for_create_cusps", "cusps");
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++)
             if (tet->cusp[v] != nullptr)
                 uFatalError("error_check_for_create_cusps", "cusps");
@@ -52,7 +52,7 @@ void create_fake_cusps(Triangulation *manifold)
 
 void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finite, VertexIndex v, int cusp_index)
 {
-    Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    Cusp *cusp = my_new<Cusp>(1);
     initialize_cusp(cusp);
     insert_cusp_before(cusp, &manifold->cusp_list_end);
     cusp->is_finite = is_finite;
@@ -64,7 +64,7 @@ void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finit
     const size_t capacity = 4 * static_cast<size_t>(manifold->num_tetrahedra);
     if (capacity == 0)
         uFatalError("create_one_cusp", "cusps");
-    IdealVertex *queue = static_cast<IdealVertex *>(my_malloc(capacity * sizeof(IdealVertex)));
+    IdealVertex *queue = my_new<IdealVertex>(capacity);
     size_t queue_begin = 0, queue_end = 0;
     tet->cusp[v] = cusp;
     queue[queue_end++] = {tet, v};
@@ -74,7 +74,7 @@ void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finit
             if (f == vertex.v)
                 continue;
             Tetrahedron *nbr = vertex.tet->neighbor[f];
-            VertexIndex nbr_v = static_cast<VertexIndex>(evaluate_permutation(vertex.tet->gluing[f], vertex.v));
+            VertexIndex nbr_v = evaluate_permutation(vertex.tet->gluing[f], vertex.v);
             if (nbr->cusp[nbr_v] == nullptr) {
                 if (queue_end == capacity)
                     uFatalError("create_one_cusp", "cusps");
@@ -91,7 +91,7 @@ void count_cusps(Triangulation *manifold)
     manifold->num_cusps = 0;
     manifold->num_or_cusps = 0;
     manifold->num_nonor_cusps = 0;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         manifold->num_cusps++;
         if (cusp->topology == Klein_bottle_cusp)
             manifold->num_nonor_cusps++;
@@ -105,7 +105,7 @@ Boolean mark_fake_cusps(Triangulation *manifold)
     compute_cusp_Euler_characteristics(manifold);
     int real_index = 0, finite_index = -1;
     Boolean marked_one = FALSE;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         if (cusp->euler_characteristic == 2) {
             cusp->is_finite = TRUE;
             cusp->index = finite_index--;
@@ -122,20 +122,20 @@ void compute_cusp_Euler_characteristics(Triangulation *manifold)
 {
     // Doubled V - E + F of every link: 2 per edge end, -3 + 2 per corner
     // (a corner is one triangle and three half edges of the link).
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+    for (Cusp *cusp : all_cusps(manifold))
         cusp->euler_characteristic = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         EdgeIndex e = edge->incident_edge_index;
         edge->incident_tet->cusp[one_vertex_at_edge[e]]->euler_characteristic += 2;
         edge->incident_tet->cusp[other_vertex_at_edge[e]]->euler_characteristic += 2;
     }
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++)
             tet->cusp[v]->euler_characteristic -= 3;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++)
             tet->cusp[v]->euler_characteristic += 2;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         if (kernel_forms->cusp_euler_rejects_odd_count && cusp->euler_characteristic % 2 != 0)
             uFatalError("compute_cusp_Euler_characteristics", "cusps");
         cusp->euler_characteristic /= 2;

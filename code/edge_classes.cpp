@@ -9,10 +9,6 @@
 #include "triangulations.h"
 
 namespace {
-// A walk round an edge class can never take more steps than there are
-// tetrahedron edges; more means the gluings are inconsistent.
-int max_walk_steps(const Triangulation *manifold) { return 6 * manifold->num_tetrahedra; }
-
 // One tetrahedron edge with its two faces in the order the walk crosses them:
 // the walk leaves through face a.
 struct EdgeWalk {
@@ -29,8 +25,8 @@ EdgeWalk walk_start(Tetrahedron *tet, EdgeIndex e)
 void walk_step(EdgeWalk *walk)
 {
     Permutation gluing = walk->tet->gluing[walk->a];
-    FaceIndex new_a = static_cast<FaceIndex>(evaluate_permutation(gluing, walk->b));
-    FaceIndex new_b = static_cast<FaceIndex>(evaluate_permutation(gluing, walk->a));
+    FaceIndex new_a = evaluate_permutation(gluing, walk->b);
+    FaceIndex new_b = evaluate_permutation(gluing, walk->a);
     walk->tet = walk->tet->neighbor[walk->a];
     walk->a = new_a;
     walk->b = new_b;
@@ -41,7 +37,7 @@ void walk_step(EdgeWalk *walk)
 void create_edge_classes(Triangulation *manifold)
 {
     initialize_tet_edge_classes(manifold);
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (EdgeIndex e = 0; e < 6; e++)
             if (tet->edge_class[e] == nullptr)
                 create_one_edge_class(manifold, tet, e);
@@ -49,14 +45,14 @@ void create_edge_classes(Triangulation *manifold)
 
 void initialize_tet_edge_classes(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int e = 0; e < 6; e++)
             tet->edge_class[e] = nullptr;
 }
 
 void create_one_edge_class(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e)
 {
-    EdgeClass *edge = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    EdgeClass *edge = my_new<EdgeClass>(1);
     initialize_edge_class(edge);
     insert_edge_class_before(edge, &manifold->edge_list_end);
     edge->is_singular = FALSE;
@@ -66,7 +62,7 @@ void create_one_edge_class(Triangulation *manifold, Tetrahedron *tet, EdgeIndex 
     edge->incident_tet = tet;
     edge->incident_edge_index = e;
 
-    const int max_steps = max_walk_steps(manifold);
+    const int max_steps = edge_walk_bound(manifold->num_tetrahedra);
     EdgeWalk walk = walk_start(tet, e);
     do {
         if (edge->order >= max_steps || walk.tet->neighbor[walk.a] == nullptr)
@@ -89,15 +85,15 @@ void replace_edge_classes(Triangulation *manifold)
 
 void orient_edge_classes(Triangulation *manifold)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         EdgeWalk walk = walk_start(edge->incident_tet, edge->incident_edge_index);
         Orientation orientation = right_handed;
         for (int step = 0; step < edge->order; step++) {
             walk.tet->edge_orientation[walk.e] = orientation;
             Permutation crossed = walk.tet->gluing[walk.a];
             walk_step(&walk);
-            if (parity[crossed] == 0)
-                orientation = orientation == right_handed ? left_handed : right_handed;
+            if (even_gluing(crossed))
+                orientation = opposite_orientation(orientation);
         }
         if (orientation != right_handed) {
             uAcknowledge("The triangulation has a cone-on-a-projective-plane singularity at the midpoint of an edge class.");

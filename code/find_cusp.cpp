@@ -6,7 +6,7 @@
 
 Cusp *find_cusp(Triangulation *manifold, int cusp_index)
 {
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+    for (Cusp *cusp : all_cusps(manifold))
         if (cusp->index == cusp_index)
             return cusp;
     uFatalError("find_cusp", "find_cusp");

@@ -5,6 +5,7 @@
 
 #include "kernel.h"
 
+// The first cusp in list order with this index; fatal when none has it.
 Cusp *find_cusp(Triangulation *manifold, int cusp_index);
 
 #endif

@@ -3,14 +3,14 @@
 // The work is done in long long so that INT_MIN has an absolute value; a
 // result of 2^31, which no int holds, is fatal like gcd(0, 0).
 
-#include "kernel.h"
-
 #include <climits>
+
+#include "kernel.h"
 
 int gcd(int a, int b)
 {
-    long long x = a < 0 ? -(long long) a : a;
-    long long y = b < 0 ? -(long long) b : b;
+    long long x = a < 0 ? -static_cast<long long>(a) : a;
+    long long y = b < 0 ? -static_cast<long long>(b) : b;
 
     long long g;
     if (x == 0) {
@@ -34,7 +34,7 @@ int gcd(int a, int b)
 
     if (g > INT_MAX)
         uFatalError("gcd", "gcd");
-    return (int) g;
+    return static_cast<int>(g);
 }
 
 int euclidean_algorithm(int m, int n, int *a, int *b)
@@ -82,9 +82,9 @@ int euclidean_algorithm(int m, int n, int *a, int *b)
 
     if (g > INT_MAX || ga > INT_MAX || ga < INT_MIN || gb > INT_MAX || gb < INT_MIN)
         uFatalError("euclidean_algorithm", "gcd");
-    *a = (int) ga;
-    *b = (int) gb;
-    return (int) g;
+    *a = static_cast<int>(ga);
+    *b = static_cast<int>(gb);
+    return static_cast<int>(g);
 }
 
 int Zq_inverse(int p, int q)

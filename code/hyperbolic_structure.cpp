@@ -20,7 +20,7 @@
 void remove_hyperbolic_structures(Triangulation *manifold)
 {
     if (manifold->solution_type[complete] != solution_none)
-        for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        for (Tetrahedron *tet : all_tetrahedra(manifold)) {
             // Only shapes that exist are released, so the allocation count
             // stays exact.
             for (int h = complete; h <= filled; h++)

@@ -24,7 +24,7 @@ void create_image_set(ImageSet *set, int num_tetrahedra)
     size_t size = 2;
     while (size < 2 * static_cast<size_t>(num_tetrahedra))
         size *= 2;
-    set->slot = static_cast<Tetrahedron **>(my_malloc(size * sizeof(Tetrahedron *)));
+    set->slot = my_new<Tetrahedron *>(size);
     for (size_t i = 0; i < size; i++)
         set->slot[i] = nullptr;
     set->mask = size - 1;
@@ -72,11 +72,10 @@ FuncResult attempt_isometry(Triangulation *manifold0, Tetrahedron *initial_tet0,
     if (!is_isometry_plausible(initial_tet0, initial_tet1, initial_map))
         return result_failed;
 
-    for (Tetrahedron *tet = manifold0->tet_list_begin.next; tet != &manifold0->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold0))
         tet->image = nullptr;
 
-    Tetrahedron **queue =
-        static_cast<Tetrahedron **>(my_malloc(static_cast<size_t>(manifold0->num_tetrahedra) * sizeof(Tetrahedron *)));
+    Tetrahedron **queue = my_new<Tetrahedron *>(manifold0->num_tetrahedra);
     ImageSet images;
     create_image_set(&images, manifold0->num_tetrahedra);
     FuncResult result = result_ok;
@@ -133,7 +132,7 @@ Boolean same_triangulation(Triangulation *manifold0, Triangulation *manifold1)
     if (tet0 == &manifold0->tet_list_end)
         return FALSE;
 
-    for (Tetrahedron *tet1 = manifold1->tet_list_begin.next; tet1 != &manifold1->tet_list_end; tet1 = tet1->next)
+    for (Tetrahedron *tet1 : all_tetrahedra(manifold1))
         for (int i = 0; i < 24; i++)
             if (attempt_isometry(manifold0, tet0, tet1, permutation_by_index[i]) == result_ok)
                 return TRUE;

@@ -326,38 +326,119 @@ struct PositionedTet {
 // ---------------------------------------------------------------------------
 // Program forms
 //
-// A program whose build differs from the shared kernel in a few operations
-// installs its own KernelForms at start (programs/<program>/*_forms.cpp).
-// Each switch names the difference; the defaults are the shared form, which
-// ordertable uses. Tests switch forms to cover both.
+// One kernel build serves the three programs. Where a program's build of a
+// shared operation differs, its main installs that program's KernelForms
+// (programs/<program>/<program>_forms.cpp) before it reads anything;
+// ordertable installs none and runs the shared forms, the defaults below.
+// The tests install a record for one scope with FormsScope, so both forms of
+// every operation run in one test binary.
+//
+// The fields are grouped by the module whose code reads them, and are of two
+// kinds:
+// - A switch (a Boolean) for a difference of a few lines. The if stands
+//   beside the shared code, so a reader sees both forms at once; the comment
+//   here names the function it changes and the program that takes the other
+//   form.
+// - A slot (a pointer to a function, whose default is the shared form) for
+//   an operation that a program replaces whole. The kernel calls the
+//   operation through the slot. A program's own form lives in
+//   programs/<program>/ and is built from predicates that the module
+//   exports, so the parts the forms share keep one source.
+//
+// The program records are written with designated initialisers, which must
+// name the fields in the order in which they are declared here.
 // ---------------------------------------------------------------------------
 
+// The shared forms that the slots default to; each module's header declares
+// its own as well.
+void my_identify_solution_type(Triangulation *manifold);
+
 struct KernelForms {
-    const char *program;  // for diagnostics only
+    const char *program;  // whose record this is, for diagnostics only
 
-    // --- dedup's build of the core (records, reader, release, copy) ---
-    Boolean reader_identifies_cusps = TRUE;         // edgeFormatToTriangulation ends with identify_cusps
-    Boolean free_releases_cone_points = TRUE;       // free_triangulation frees cusps' cone_points
-    Boolean copy_shares_cone_points = FALSE;        // copy_triangulation shares, not duplicates, cone_points
-    Boolean cusp_euler_rejects_odd_count = FALSE;   // compute_cusp_Euler_characteristics is fatal on an odd count
-    Boolean dump_prints_dihedral_angles = FALSE;    // dump_triangulation's second section: angles, not Gram data
+    // --- read_triangulation (triangulation_text) ---
+    // edgeFormatToTriangulation ends with identify_cusps; dedup's reader
+    // stops after count_cusps, leaving the cusps without Euler
+    // characteristic and cone points.
+    Boolean reader_identifies_cusps = TRUE;
 
-    // --- dedup's build of the moves ---
-    Boolean moves_carry_solver_data = TRUE;         // step 13 of the 2-3 and 3-2 moves
-    Boolean simplification_clears_structures = TRUE;  // basic_simplification's first and last steps
+    // --- dump_triangulation (triangulation_text) ---
+    // dump_triangulation's second section: the Gram data (Gram and cofactor
+    // matrices, tilts) in the shared form, the dihedral angles in dedup's.
+    Boolean dump_prints_dihedral_angles = FALSE;
 
-    // --- ordersolve's build of the orbifold solver ---
-    Boolean solve_computes_tilts = TRUE;             // my_do_Dehn_filling ends with my_tilts
-    Boolean convergence_stops_on_quadratic_stall = FALSE;  // check_convergence's two extra clauses
-    Boolean sine_derivatives_with_cofactors = FALSE; // evaluation order of the sine-form derivatives
-    Boolean classification_by_volume_threshold = FALSE;  // my_identify_solution_type: geometric needs volume > 1e-4
+    // --- triangulations ---
+    // Whether a cusp's cone_points array is released. Read at both places
+    // that release one: free_triangulation, and identify_cusps (module
+    // my_identify_solution_type) before it allocates a cusp's array anew.
+    // dedup takes the other form at both: its copies share their source's
+    // arrays (copy_shares_cone_points), so no cusp there owns its array, and
+    // one switch keeps the two places from disagreeing.
+    Boolean free_releases_cone_points = TRUE;
+    // copy_triangulation gives each cusp of the copy an array of its own;
+    // dedup's copy shares its source's cone_points array.
+    Boolean copy_shares_cone_points = FALSE;
 
-    // (further switches are added beside the operations they choose)
+    // --- cusps ---
+    // compute_cusp_Euler_characteristics halves each cusp's doubled count,
+    // truncating; dedup's form is fatal on an odd count.
+    Boolean cusp_euler_rejects_odd_count = FALSE;
+
+    // --- simplify_triangulation ---
+    // With keep_shapes, two_to_three gives its new edge class the inner
+    // product and its new tetrahedra their angles (update_tet_angles), and
+    // three_to_two gives its new tetrahedra their angles; dedup's moves,
+    // which have no solver data to carry, do neither.
+    Boolean moves_carry_solver_data = TRUE;
+    // basic_simplification begins by removing the hyperbolic structures and
+    // ends with compute_CS_fudge_from_value; dedup's does neither.
+    Boolean simplification_clears_structures = TRUE;
+
+    // --- my_hyperbolic_structure ---
+    // my_do_Dehn_filling ends a geometric solve with my_tilts; ordersolve's
+    // leaves the tilts as they were.
+    Boolean solve_computes_tilts = TRUE;
+    // check_convergence: ordersolve's form has one more way to converge:
+    // once convergence has been quadratic, a step that fails to halve the
+    // residual (ratio above 0.5) ends the iteration.
+    Boolean convergence_stops_on_quadratic_stall = FALSE;
+    // derivative_ij_t, derivative_ij_in and derivative_ij_ii: ordersolve's
+    // sine forms multiply numerator and denominator by extra cofactors (the
+    // same values up to rounding).
+    Boolean sine_derivatives_with_cofactors = FALSE;
+
+    // --- my_identify_solution_type ---
+    // (identify_cusps' release reads free_releases_cone_points, above.)
+    // my_identify_solution_type: ordersolve's form calls a solution
+    // geometric only when its volume is also above 1e-4, and measures every
+    // other solution against 1e-4 instead of 0.01.
+    Boolean classification_by_volume_threshold = FALSE;
+    // Slot: the classification of a converged solution, which
+    // my_do_Dehn_filling calls through here. Every program keeps the shared
+    // form.
+    void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
 
     // --- orient ---
-    Boolean orient_rejects_known_CS = FALSE;       // extend_orientation: fatal on a known CS value or fudge (dedup)
-    Boolean orientation_transfers_curves = FALSE;  // extend_orientation: transfer_peripheral_curves if oriented (dedup)
-    Boolean orient_marks_orbifold_cusps = FALSE;   // orient: an orbifold cusp makes the result an orbifold (dedup)
+    // extend_orientation: dedup's form is fatal when the Chern-Simons value
+    // or fudge is known (its build carries no Chern-Simons data).
+    Boolean orient_rejects_known_CS = FALSE;
+    // extend_orientation: when the result is oriented, dedup's form runs
+    // transfer_peripheral_curves before making every edge right-handed.
+    Boolean orientation_transfers_curves = FALSE;
+    // orient: in dedup's form an orbifold cusp makes the result an
+    // (oriented or nonorientable) orbifold.
+    Boolean orient_marks_orbifold_cusps = FALSE;
+
+    // --- locus ---
+    // plantri2locus frees the graph reader's vertex lists once the graph is
+    // built; dedup's front end keeps them.
+    Boolean locus_frees_vertex_lists = TRUE;
+    // The graph file's identify_cusps: dedup's gives every real cusp a
+    // cone_points array, also one without cone points.
+    Boolean graph_cone_points_for_every_cusp = FALSE;
+    // graph2manifold writes the cone orders of the arcs whose order is at
+    // least 0; dedup's writes those above -1.
+    Boolean graph_orders_above_minus_one = FALSE;
 };
 
 extern const KernelForms shared_forms;
@@ -368,9 +449,13 @@ extern const KernelForms *kernel_forms;  // the forms in force; &shared_forms by
 // ===========================================================================
 
 // --- my_malloc --------------------------------------------------------------
+// A block of bytes (one byte for 0), counted; memory exhaustion is fatal.
 void *my_malloc(size_t bytes);
+// Releases a block of my_malloc and uncounts it; nothing for nullptr.
 void my_free(void *ptr);
+// The number of blocks outstanding: my_malloc calls less my_free calls.
 int malloc_calls();
+// A notice through uAcknowledge when blocks are outstanding (or over-freed).
 void verify_my_malloc_usage();
 
 // --- unix_UI ----------------------------------------------------------------
@@ -379,8 +464,12 @@ extern Boolean gLongComputationCancelled;
 void uAcknowledge(const char *message);
 [[noreturn]] void uFatalError(const char *function, const char *file);
 [[noreturn]] void uAbortMemoryFull();
+// Writes the question and its default answer; reads nothing and returns
+// default_response.
 int uQuery(const char *message, const int num_responses, const char *responses[],
            const int default_response);
+// A long computation is never shown and never cancelled: these do nothing,
+// and uLongComputationContinues always returns result_ok.
 void uLongComputationBegins(const char *message, Boolean is_abortable);
 FuncResult uLongComputationContinues();
 void uLongComputationEnds();
@@ -462,6 +551,7 @@ constexpr Permutation permutation_from_images(const int image[4])
 {
     return static_cast<Permutation>(image[0] | (image[1] << 2) | (image[2] << 4) | (image[3] << 6));
 }
+// p0 first, then p1: the image of i is p1(p0(i)).
 Permutation compose_permutations(Permutation p1, Permutation p0);
 // An even gluing permutation reverses orientation: across it a walk's
 // orientation, a sheet and an edge orientation all flip.
@@ -475,29 +565,45 @@ constexpr Orientation opposite_orientation(Orientation orientation)
 constexpr int edge_walk_bound(int num_tetrahedra) { return 6 * num_tetrahedra; }
 
 // --- positioned_tet -------------------------------------------------------------
+// The walk round an edge class: set_left_edge on the class, then veer_left
+// until same_positioned_tet with the start.
+
+// The view of the class's first edge from its lower-numbered face, the edge
+// lying between the near and the left face, right-handed.
 void set_left_edge(EdgeClass *edge, PositionedTet *ptet);
+// Crosses the left, the right or the near face into the neighbour, carrying
+// the four faces through the gluing; an even gluing reverses the orientation.
 void veer_left(PositionedTet *ptet);
 void veer_right(PositionedTet *ptet);
 void veer_backwards(PositionedTet *ptet);
+// TRUE when tetrahedron and near, left and right faces agree (bottom face
+// and orientation are not compared).
 Boolean same_positioned_tet(PositionedTet *ptet0, PositionedTet *ptet1);
 
 // --- complex ----------------------------------------------------------------
 Complex complex_plus(Complex z0, Complex z1);
 Complex complex_minus(Complex z0, Complex z1);
 Complex complex_mult(Complex z0, Complex z1);
+// Division by zero gives Infinity; 0/0 is fatal.
 Complex complex_div(Complex z0, Complex z1);
+// The principal root, cut along the negative real axis.
 Complex complex_sqrt(Complex z);
 Complex complex_conjugate(Complex z);
 Complex complex_negate(Complex z);
 Complex complex_real_mult(double r, Complex z);
 Complex complex_exp(Complex z);
+// The logarithm whose argument lies within pi of approx_arg; log 0 gives a
+// notice and (-DBL_MAX, approx_arg).
 Complex complex_log(Complex z, double approx_arg);
 double complex_modulus(Complex z);
 double complex_modulus_squared(Complex z);
 Boolean complex_nonzero(Complex z);
+// TRUE for exactly the value Infinity.
 Boolean complex_infinite(Complex z);
 
 // --- transcendentals ----------------------------------------------------------
+// safe_acos, safe_asin, safe_sqrt and arccosh take an argument just outside
+// the domain (by up to 0.001) as the nearest bound; one further out is fatal.
 double safe_acos(double x);
 double safe_asin(double x);
 double safe_sqrt(double x);
@@ -505,11 +611,17 @@ double arcsinh(double x);
 double arccosh(double x);
 
 // --- gcd ----------------------------------------------------------------------
+// The non-negative greatest common divisor; fatal for (0, 0) and for a
+// result beyond int.
 int gcd(int a, int b);
+// gcd(m, n), with a and b such that a m + b n is that gcd; fatal for (0, 0).
 int euclidean_algorithm(int m, int n, int *a, int *b);
+// The inverse of p modulo q, for 0 < p < q coprime to q; fatal otherwise.
 int Zq_inverse(int p, int q);
 
 // --- precision ----------------------------------------------------------------
+// The decimal places on which two successive iterates agree, less four;
+// never below 0. The complex form takes the lesser of the two parts.
 int decimal_places_of_accuracy(double x, double y);
 int complex_decimal_places_of_accuracy(Complex x, Complex y);
 

@@ -14,7 +14,7 @@ namespace {
 // in 0..num_cusps-1, and no cusp may carry an index beyond that range.
 Boolean cusp_indices_in_range(Triangulation *manifold)
 {
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         if (cusp->index >= manifold->num_cusps)
             return FALSE;
         if (!cusp->is_finite && cusp->index < 0)
@@ -24,7 +24,8 @@ Boolean cusp_indices_in_range(Triangulation *manifold)
 }
 
 // An earlier call's arrays are released first; in a build whose copies share
-// cone-point arrays (dedup) the array is not this cusp's to release.
+// cone-point arrays (dedup) the array is not this cusp's to release, and
+// free_triangulation reads the same switch.
 void release_cone_points(Cusp *cusp)
 {
     if (cusp->cone_points != nullptr && kernel_forms->free_releases_cone_points)
@@ -40,18 +41,18 @@ void identify_cusps(Triangulation *manifold)
 
     // Doubled link Euler characteristic per cusp index: -1 per corner, +2 per
     // edge end (the corners' -3 + 2 folded into one step).
-    int *doubled_euler = static_cast<int *>(my_malloc(static_cast<size_t>(manifold->num_cusps) * sizeof(int)));
+    int *doubled_euler = my_new<int>(manifold->num_cusps);
     for (int i = 0; i < manifold->num_cusps; i++)
         doubled_euler[i] = 0;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+    for (Cusp *cusp : all_cusps(manifold))
         cusp->num_cone_points = 0;
 
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++)
             if (!tet->cusp[v]->is_finite)
                 doubled_euler[tet->cusp[v]->index] -= 1;
 
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         EdgeIndex e = edge->incident_edge_index;
         Cusp *ends[2] = {edge->incident_tet->cusp[other_vertex_at_edge[e]],
                          edge->incident_tet->cusp[one_vertex_at_edge[e]]};
@@ -63,16 +64,16 @@ void identify_cusps(Triangulation *manifold)
         }
     }
 
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         release_cone_points(cusp);
         if (!cusp->is_finite) {
             cusp->euler_characteristic = doubled_euler[cusp->index] / 2;
-            cusp->cone_points = static_cast<int *>(my_malloc(static_cast<size_t>(cusp->num_cone_points) * sizeof(int)));
+            cusp->cone_points = my_new<int>(cusp->num_cone_points);
         }
         cusp->num_cone_points = 0;
     }
 
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         if (!edge->is_singular)
             continue;
         EdgeIndex e = edge->incident_edge_index;
@@ -104,7 +105,7 @@ double cone_point_defect(double n)
 
 Boolean is_invalid_solution(Triangulation *manifold)
 {
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         double chi = cusp->orbifold_euler_characteristic;
         double ip = cusp->inner_product[ultimate];
 
@@ -138,7 +139,7 @@ Boolean my_solution_is_flat(Triangulation *)
 // Every orientation parameter at least -0.01; one that is not a number fails.
 Boolean my_solution_is_geometric(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         if (!(tet->orientation_parameter[ultimate] >= -0.01))
             return FALSE;
     return TRUE;
@@ -148,18 +149,18 @@ Boolean my_solution_is_geometric(Triangulation *manifold)
 
 void compute_cusp_euler_characteristics(Triangulation *manifold)
 {
-    double *cone_order = (double *)my_malloc(manifold->num_singular_arcs * sizeof(double));
+    double *cone_order = my_new<double>(manifold->num_singular_arcs);
 
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         if (edge->is_singular)
             cone_order[edge->singular_index] = edge->singular_order;
 
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         if (cusp->is_finite) {
             cusp->orbifold_euler_characteristic = finite_vertex_link_euler_characteristic;
             continue;
         }
-        double chi = (double)cusp->euler_characteristic;
+        double chi = static_cast<double>(cusp->euler_characteristic);
         for (int k = 0; k < cusp->num_cone_points; k++)
             chi -= cone_point_defect(cone_order[cusp->cone_points[k]]);
         cusp->orbifold_euler_characteristic = chi;
@@ -167,7 +168,7 @@ void compute_cusp_euler_characteristics(Triangulation *manifold)
 
     // Finite vertices keep no cone-point list: their singular edge ends are
     // found from the edge classes, each end at the vertex counted once.
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         if (!edge->is_singular)
             continue;
         Tetrahedron *tet = edge->incident_tet;

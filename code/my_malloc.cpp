@@ -2,6 +2,7 @@
 // and goes back through my_free, and net_malloc_calls counts the blocks
 // outstanding, so a test can see that a run released everything it made.
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 

@@ -4,6 +4,7 @@
 // orientation parameter. Nothing is written to the triangulation.
 
 #include <cmath>
+#include <cstdio>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_sf_dilog.h>
@@ -14,9 +15,12 @@
 
 namespace {
 
+// The edge opposite edge k, for k = 0, 1, 2.
+constexpr int opposite_edge[3] = {5, 4, 3};
+
 Complex unit_complex(double angle)
 {
-    Complex e = {cos(angle), sin(angle)};
+    Complex e = {std::cos(angle), std::sin(angle)};
     return e;
 }
 
@@ -27,7 +31,7 @@ Complex unit_complex(double angle)
 Complex Li_2(Complex z, Boolean *ok)
 {
     double r = complex_modulus(z);
-    double theta = atan2(z.imag, z.real);
+    double theta = std::atan2(z.imag, z.real);
     gsl_sf_result re, im;
 
     gsl_error_handler_t *previous_handler = gsl_set_error_handler_off();
@@ -57,7 +61,6 @@ Complex Li_2(Complex z, Boolean *ok)
 // The Murakami-Yano function U(z) of a tetrahedron with these angles.
 Complex U(Complex z, double angles[6], Boolean *ok)
 {
-    const int opposite[3] = {5, 4, 3};  // the edge opposite edge k, k = 0, 1, 2
     Complex result = Li_2(z, ok);
 
     // One term per pair of opposite edges: the other two pairs' product.
@@ -67,7 +70,7 @@ Complex U(Complex z, double angles[6], Boolean *ok)
             if (j == i)
                 continue;
             w = complex_mult(w, unit_complex(angles[j]));
-            w = complex_mult(w, unit_complex(angles[opposite[j]]));
+            w = complex_mult(w, unit_complex(angles[opposite_edge[j]]));
         }
         w = complex_mult(w, z);
         result = complex_plus(result, Li_2(w, ok));
@@ -95,7 +98,7 @@ double my_volume(Triangulation *manifold, Boolean *ok)
     double volume = 0.0;
     *ok = TRUE;
 
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         double angles[6];
         for (int e = 0; e < 6; e++)
             angles[e] = tet->dihedral_angle[ultimate][e];
@@ -104,7 +107,7 @@ double my_volume(Triangulation *manifold, Boolean *ok)
         double tet_volume = tetrahedron_volume(angles, &tet_ok);
         if (!tet_ok) {
             *ok = FALSE;
-            fprintf(stderr, "gsl_dilog function had an error on tetrahedron %d\n", tet->index);
+            std::fprintf(stderr, "gsl_dilog function had an error on tetrahedron %d\n", tet->index);
         }
 
         if (tet->orientation_parameter[ultimate] > 0)
@@ -118,28 +121,27 @@ double my_volume(Triangulation *manifold, Boolean *ok)
 
 double tetrahedron_volume(double angles[6], Boolean *ok)
 {
-    const int opposite[3] = {5, 4, 3};  // the edge opposite edge k, k = 0, 1, 2
     *ok = TRUE;
 
     // Gram matrix of the face normals.
     GL4RMatrix G;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            G[i][j] = (i == j) ? 1.0 : -cos(angles[edge_between_faces[i][j]]);
+            G[i][j] = (i == j) ? 1.0 : -std::cos(angles[edge_between_faces[i][j]]);
 
     double real_top = 0.0;
     for (int k = 0; k < 3; k++)
-        real_top -= 2 * sin(angles[k]) * sin(angles[opposite[k]]);
+        real_top -= 2 * std::sin(angles[k]) * std::sin(angles[opposite_edge[k]]);
 
     double det = gl4R_determinant(G);
-    double sqrt_det = sqrt(det < 0 ? -det : det);
+    double sqrt_det = std::sqrt(det < 0 ? -det : det);
 
     Complex z1 = {real_top, 2 * sqrt_det};
     Complex z2 = {real_top, -2 * sqrt_det};
 
     Complex bottom = Zero;
     for (int k = 0; k < 3; k++)
-        bottom = complex_plus(bottom, complex_mult(unit_complex(angles[k]), unit_complex(angles[opposite[k]])));
+        bottom = complex_plus(bottom, complex_mult(unit_complex(angles[k]), unit_complex(angles[opposite_edge[k]])));
     for (int f = 0; f < 4; f++) {
         Complex face_product = One;
         for (int g = 0; g < 4; g++)

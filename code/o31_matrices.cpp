@@ -3,10 +3,10 @@
 // form -x0 y0 + x1 y1 + x2 y2 + x3 y3. Results built in a temporary may
 // overwrite an input.
 
+#include <cmath>
+
 #include "kernel.h"
 #include "o31_matrices.h"
-
-#include <cmath>
 
 namespace {
 // The Minkowski inner product of columns c and d of m.
@@ -62,13 +62,13 @@ FuncResult gl4R_invert(GL4RMatrix m, GL4RMatrix m_inverse)
 
     for (int j = 0; j < 4; j++) {
         for (int i = j + 1; i < 4; i++)
-            if (fabs(row[j][j]) < fabs(row[i][j])) {
+            if (std::fabs(row[j][j]) < std::fabs(row[i][j])) {
                 double *swap = row[j];
                 row[j] = row[i];
                 row[i] = swap;
             }
 
-        if (!(fabs(row[j][j]) >= 1e-4))
+        if (!(std::fabs(row[j][j]) >= 1e-4))
             return result_bad_input;
 
         double reciprocal = 1.0 / row[j][j];
@@ -105,8 +105,8 @@ double gl4R_determinant(GL4RMatrix m)
         int pivot_row = c;
         double best = -1.0;
         for (int r = c; r < 4; r++)
-            if (fabs(a[r][c]) > best) {
-                best = fabs(a[r][c]);
+            if (std::fabs(a[r][c]) > best) {
+                best = std::fabs(a[r][c]);
                 pivot_row = r;
             }
 
@@ -152,7 +152,7 @@ Boolean o31_equal(O31Matrix a, O31Matrix b, double epsilon)
 {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            if (fabs(a[i][j] - b[i][j]) > epsilon)
+            if (std::fabs(a[i][j] - b[i][j]) > epsilon)
                 return FALSE;
     return TRUE;
 }
@@ -173,7 +173,7 @@ double o31_deviation(O31Matrix m)
     double deviation = 0.0;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
-            double error = fabs(product[i][j] - (i == j ? 1.0 : 0.0));
+            double error = std::fabs(product[i][j] - (i == j ? 1.0 : 0.0));
             if (error > deviation)
                 deviation = error;
         }
@@ -185,7 +185,7 @@ double o31_deviation(O31Matrix m)
 void o31_GramSchmidt(O31Matrix m)
 {
     for (int c = 0; c < 4; c++) {
-        double norm = sqrt(fabs(column_inner_product(m, c, c)));
+        double norm = std::sqrt(std::fabs(column_inner_product(m, c, c)));
         for (int r = 0; r < 4; r++)
             m[r][c] /= norm;
 

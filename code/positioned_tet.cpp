@@ -5,18 +5,6 @@
 
 #include "kernel.h"
 
-namespace {
-Orientation reversed(Orientation orientation)
-{
-    return orientation == right_handed ? left_handed : right_handed;
-}
-
-FaceIndex image_of(Permutation gluing, FaceIndex face)
-{
-    return static_cast<FaceIndex>(evaluate_permutation(gluing, face));
-}
-}
-
 void set_left_edge(EdgeClass *edge, PositionedTet *ptet)
 {
     EdgeIndex e = edge->incident_edge_index;
@@ -34,12 +22,12 @@ void veer_left(PositionedTet *ptet)
     FaceIndex old_near = ptet->near_face;
     FaceIndex old_left = ptet->left_face;
     ptet->tet = ptet->tet->neighbor[old_left];
-    ptet->near_face = image_of(gluing, old_left);
-    ptet->left_face = image_of(gluing, old_near);
-    ptet->right_face = image_of(gluing, ptet->right_face);
-    ptet->bottom_face = image_of(gluing, ptet->bottom_face);
-    if (parity[gluing] == 0)
-        ptet->orientation = reversed(ptet->orientation);
+    ptet->near_face = evaluate_permutation(gluing, old_left);
+    ptet->left_face = evaluate_permutation(gluing, old_near);
+    ptet->right_face = evaluate_permutation(gluing, ptet->right_face);
+    ptet->bottom_face = evaluate_permutation(gluing, ptet->bottom_face);
+    if (even_gluing(gluing))
+        ptet->orientation = opposite_orientation(ptet->orientation);
 }
 
 void veer_right(PositionedTet *ptet)
@@ -48,12 +36,12 @@ void veer_right(PositionedTet *ptet)
     FaceIndex old_near = ptet->near_face;
     FaceIndex old_right = ptet->right_face;
     ptet->tet = ptet->tet->neighbor[old_right];
-    ptet->near_face = image_of(gluing, old_right);
-    ptet->right_face = image_of(gluing, old_near);
-    ptet->left_face = image_of(gluing, ptet->left_face);
-    ptet->bottom_face = image_of(gluing, ptet->bottom_face);
-    if (parity[gluing] == 0)
-        ptet->orientation = reversed(ptet->orientation);
+    ptet->near_face = evaluate_permutation(gluing, old_right);
+    ptet->right_face = evaluate_permutation(gluing, old_near);
+    ptet->left_face = evaluate_permutation(gluing, ptet->left_face);
+    ptet->bottom_face = evaluate_permutation(gluing, ptet->bottom_face);
+    if (even_gluing(gluing))
+        ptet->orientation = opposite_orientation(ptet->orientation);
 }
 
 void veer_backwards(PositionedTet *ptet)
@@ -62,12 +50,12 @@ void veer_backwards(PositionedTet *ptet)
     FaceIndex old_left = ptet->left_face;
     FaceIndex old_right = ptet->right_face;
     ptet->tet = ptet->tet->neighbor[ptet->near_face];
-    ptet->near_face = image_of(gluing, ptet->near_face);
-    ptet->left_face = image_of(gluing, old_right);
-    ptet->right_face = image_of(gluing, old_left);
-    ptet->bottom_face = image_of(gluing, ptet->bottom_face);
-    if (parity[gluing] == 0)
-        ptet->orientation = reversed(ptet->orientation);
+    ptet->near_face = evaluate_permutation(gluing, ptet->near_face);
+    ptet->left_face = evaluate_permutation(gluing, old_right);
+    ptet->right_face = evaluate_permutation(gluing, old_left);
+    ptet->bottom_face = evaluate_permutation(gluing, ptet->bottom_face);
+    if (even_gluing(gluing))
+        ptet->orientation = opposite_orientation(ptet->orientation);
 }
 
 Boolean same_positioned_tet(PositionedTet *ptet0, PositionedTet *ptet1)

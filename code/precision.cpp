@@ -1,9 +1,9 @@
 // The number of decimal places on which two successive iterates agree,
 // less a margin of four for rounding.
 
-#include "kernel.h"
-
 #include <cmath>
+
+#include "kernel.h"
 
 int decimal_places_of_accuracy(double x, double y)
 {
@@ -17,12 +17,12 @@ int decimal_places_of_accuracy(double x, double y)
         if (x == 0.0)
             digits = 15;
         else
-            digits = 15 - (int) ceil(log10(fabs(x)));
+            digits = 15 - static_cast<int>(std::ceil(std::log10(std::fabs(x))));
     } else {
-        double difference = fabs(x - y);
+        double difference = std::fabs(x - y);
         if (!std::isfinite(difference))  // two huge values of opposite sign
             return 0;
-        digits = -(int) ceil(log10(difference));
+        digits = -static_cast<int>(std::ceil(std::log10(difference)));
     }
 
     digits -= 4;

@@ -5,10 +5,10 @@
 // holds every row exactly once afterwards. Rows beyond num_columns take part
 // in pivoting but do not enter the solution.
 
+#include <cmath>
+
 #include "kernel.h"
 #include "solve_equations.h"
-
-#include <cmath>
 
 FuncResult solve_real_equations(double **real_equations, int num_rows, int num_columns, double *solution)
 {
@@ -18,8 +18,8 @@ FuncResult solve_real_equations(double **real_equations, int num_rows, int num_c
         int pivot_row = -1;
         double max_abs = 0.0;
         for (int r = c; r < num_rows; r++)
-            if (fabs(real_equations[r][c]) > max_abs) {
-                max_abs = fabs(real_equations[r][c]);
+            if (std::fabs(real_equations[r][c]) > max_abs) {
+                max_abs = std::fabs(real_equations[r][c]);
                 pivot_row = r;
             }
         if (max_abs == 0.0)

@@ -129,8 +129,8 @@ const signed char index_by_permutation[256] = {
 
 Permutation compose_permutations(Permutation p1, Permutation p0)
 {
-    Permutation result = 0;
+    int image[4];
     for (int i = 0; i < 4; i++)
-        result |= static_cast<Permutation>(evaluate_permutation(p1, evaluate_permutation(p0, i)) << (2 * i));
-    return result;
+        image[i] = evaluate_permutation(p1, evaluate_permutation(p0, i));
+    return permutation_from_images(image);
 }

@@ -11,24 +11,25 @@
 // in [-pi/2, 3pi/2].
 
 #include <cmath>
+#include <cstdio>
 
 #include "kernel.h"
-#include "o31_matrices.h"
 #include "tet_shapes.h"
+#include "o31_matrices.h"
 
 namespace {
-constexpr double PI_OVER_2 = 1.5707963267948966;
-constexpr double THREE_PI_OVER_2 = 4.71238898038469;
-constexpr double TWO_PI = 6.283185307179586;
+constexpr double pi_over_2 = 1.5707963267948966;
+constexpr double three_pi_over_2 = 4.71238898038469;
+constexpr double two_pi = 6.283185307179586;
 
 // Beyond this size the subtraction loop of normalize_angle would take
 // millions of steps (or never end once 2pi is below the value's spacing),
 // so such angles are first reduced by one remainder operation.
-constexpr double LARGE_ANGLE = 1.0e7;
+constexpr double large_angle = 1.0e7;
 
-constexpr double LOG_SUM_EPSILON = 1e-4;
-constexpr double GRAM_DETERMINANT_LIMIT = 0.001;
-constexpr double COSINE_LIMIT = 1.001;
+constexpr double log_sum_epsilon = 1e-4;
+constexpr double Gram_determinant_limit = 0.001;
+constexpr double cosine_limit = 1.001;
 
 Complex log_with_orientation(Complex log, Orientation eo)
 {
@@ -70,14 +71,14 @@ Boolean logs_sum_to_zero(Complex summand0, Orientation eo0, Complex summand1, Or
         summand1.real = -summand1.real;
     Complex sum = complex_plus(summand0, summand1);
     normalize_angle(&sum.imag);
-    return complex_modulus(sum) < LOG_SUM_EPSILON ? TRUE : FALSE;
+    return complex_modulus(sum) < log_sum_epsilon ? TRUE : FALSE;
 }
 
 Boolean angles_sum_to_zero(Tetrahedron *tet0, EdgeIndex e0, Tetrahedron *tet1, EdgeIndex e1)
 {
     for (int i = complete; i <= filled; i++)
         if (logs_sum_to_zero(tet0->shape[i]->cwl[ultimate][edge3[e0]].log, tet0->edge_orientation[e0],
-                             tet1->shape[i]->cwl[ultimate][edge3[e1]].log, tet1->edge_orientation[e1]) == TRUE)
+                             tet1->shape[i]->cwl[ultimate][edge3[e1]].log, tet1->edge_orientation[e1]))
             return TRUE;
     return FALSE;
 }
@@ -94,7 +95,7 @@ void compute_cwl(ComplexWithLog cwl[3], EdgeIndex e)
     for (int k = 1; k <= 2; k++) {
         ComplexWithLog *z = &cwl[(e + k) % 3];
         z->rect = complex_div(One, complex_minus(One, cwl[(e + k - 1) % 3].rect));
-        z->log = complex_log(z->rect, PI_OVER_2);
+        z->log = complex_log(z->rect, pi_over_2);
     }
 }
 
@@ -102,12 +103,12 @@ void normalize_angle(double *a)
 {
     if (!std::isfinite(*a))
         return;
-    if (std::fabs(*a) > LARGE_ANGLE)
-        *a = std::fmod(*a, TWO_PI);
-    while (*a > THREE_PI_OVER_2)
-        *a -= TWO_PI;
-    while (*a < -PI_OVER_2)
-        *a += TWO_PI;
+    if (std::fabs(*a) > large_angle)
+        *a = std::fmod(*a, two_pi);
+    while (*a > three_pi_over_2)
+        *a -= two_pi;
+    while (*a < -pi_over_2)
+        *a += two_pi;
 }
 
 double minor1(double matrix[4][4], int row, int col)
@@ -136,21 +137,22 @@ void update_tet_angles(Tetrahedron *tet)
 {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            tet->Gram_matrix[i][j] = i == j ? tet->cusp[i]->inner_product[0]
-                                            : tet->edge_class[edge_between_vertices[i][j]]->inner_product[0];
+            tet->Gram_matrix[i][j] = i == j ? tet->cusp[i]->inner_product[ultimate]
+                                            : tet->edge_class[edge_between_vertices[i][j]]->inner_product[ultimate];
 
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             tet->inverse_Gram_matrix[i][j] = minor1(tet->Gram_matrix, i, j);
 
-    if (gl4R_determinant(tet->Gram_matrix) > GRAM_DETERMINANT_LIMIT)
+    if (gl4R_determinant(tet->Gram_matrix) > Gram_determinant_limit)
+        // "triangularion" is the system's own spelling, deliberate and pinned by a test.
         uFatalError("update_tet_angles", "simplify_triangularion");
 
-    tet->orientation_parameter[0] = safe_sqrt(-gl4R_determinant(tet->Gram_matrix));
+    tet->orientation_parameter[ultimate] = safe_sqrt(-gl4R_determinant(tet->Gram_matrix));
 
     for (int e = 0; e < 6; e++) {
         if (tet->edge_class[e]->singular_order == 0.0) {
-            tet->dihedral_angle[0][e] = 0;
+            tet->dihedral_angle[ultimate][e] = 0;
             continue;
         }
         int f1 = one_face_at_edge[e];
@@ -158,10 +160,11 @@ void update_tet_angles(Tetrahedron *tet)
         double w = tet->inverse_Gram_matrix[f1][f2];
         double w1 = tet->inverse_Gram_matrix[f1][f1];
         double w2 = tet->inverse_Gram_matrix[f2][f2];
-        if ((w * w) / (w1 * w2) > COSINE_LIMIT || w1 * w2 < 0.0) {
+        if ((w * w) / (w1 * w2) > cosine_limit || w1 * w2 < 0.0) {
             std::printf("w = %10.6f w1 = %10.6f w2 = %10.6f\n", w, w1, w2);
+            // "simpilify" is the system's own spelling, deliberate and pinned by a test.
             uFatalError("update_tet_angles", "simpilify_triangulation");
         }
-        tet->dihedral_angle[0][e] = safe_acos(w / safe_sqrt(w1 * w2));
+        tet->dihedral_angle[ultimate][e] = safe_acos(w / safe_sqrt(w1 * w2));
     }
 }

@@ -2,9 +2,9 @@
 // outside the domain (rounding) is taken as the nearest bound, one further
 // out is a fatal error. A NaN fails every comparison and passes unchanged.
 
-#include "kernel.h"
-
 #include <cmath>
+
+#include "kernel.h"
 
 double safe_acos(double x)
 {
@@ -17,7 +17,7 @@ double safe_acos(double x)
             uFatalError("safe_acos", "transcendentals");
         x = -1.0;
     }
-    return acos(x);
+    return std::acos(x);
 }
 
 double safe_asin(double x)
@@ -31,7 +31,7 @@ double safe_asin(double x)
             uFatalError("safe_asin", "transcendentals");
         x = -1.0;
     }
-    return asin(x);
+    return std::asin(x);
 }
 
 double safe_sqrt(double x)
@@ -41,12 +41,12 @@ double safe_sqrt(double x)
             uFatalError("safe_sqrt", "transcendentals");
         x = 0.0;
     }
-    return sqrt(x);
+    return std::sqrt(x);
 }
 
 double arcsinh(double x)
 {
-    return log(sqrt(x * x + 1.0) + x);
+    return std::log(std::sqrt(x * x + 1.0) + x);
 }
 
 double arccosh(double x)
@@ -56,5 +56,5 @@ double arccosh(double x)
             uFatalError("arccosh", "transcendentals");
         x = 1.0;
     }
-    return log(x + sqrt(x * x - 1.0));
+    return std::log(x + std::sqrt(x * x - 1.0));
 }

@@ -14,117 +14,71 @@
 #include <functional>
 
 #include "kernel.h"
-#include "cusp_fundamental_domains.h"
 #include "triangulations.h"
+#include "cusp_fundamental_domains.h"
 
 const KernelForms shared_forms = {.program = "shared"};
 const KernelForms *kernel_forms = &shared_forms;
 
-void initialize_triangulation(Triangulation *manifold)
+namespace {
+// Links each pair of sentinels, carrying its kind's defaults, into an empty list.
+void make_lists_empty(Triangulation *manifold)
 {
-    // Fields the records leave unset are zeroed, so copies and dumps never
-    // read garbage.
-    std::memset(static_cast<void *>(manifold), 0, sizeof *manifold);
-    manifold->name = nullptr;
-    manifold->num_tetrahedra = 0;
-    manifold->num_singular_arcs = 0;
-    manifold->approach_value = 1.0;
-    manifold->solution_type[complete] = solution_none;
-    manifold->solution_type[filled] = solution_none;
-    manifold->orientability = orientability_unknown;
-    manifold->num_cusps = 0;
-    manifold->num_or_cusps = 0;
-    manifold->num_nonor_cusps = 0;
-    manifold->num_generators = 0;
-    manifold->CS_value_is_known = FALSE;
-    manifold->CS_fudge_is_known = FALSE;
-    manifold->CS_value[ultimate] = 0.0;
-    manifold->CS_value[penultimate] = 0.0;
-    manifold->CS_fudge[ultimate] = 0.0;
-    manifold->CS_fudge[penultimate] = 0.0;
-
     initialize_tetrahedron(&manifold->tet_list_begin);
     initialize_tetrahedron(&manifold->tet_list_end);
     initialize_edge_class(&manifold->edge_list_begin);
     initialize_edge_class(&manifold->edge_list_end);
     initialize_cusp(&manifold->cusp_list_begin);
     initialize_cusp(&manifold->cusp_list_end);
-
-    manifold->tet_list_begin.prev = nullptr;
     manifold->tet_list_begin.next = &manifold->tet_list_end;
     manifold->tet_list_end.prev = &manifold->tet_list_begin;
-    manifold->tet_list_end.next = nullptr;
-
-    manifold->edge_list_begin.prev = nullptr;
     manifold->edge_list_begin.next = &manifold->edge_list_end;
     manifold->edge_list_end.prev = &manifold->edge_list_begin;
-    manifold->edge_list_end.next = nullptr;
-
-    manifold->cusp_list_begin.prev = nullptr;
     manifold->cusp_list_begin.next = &manifold->cusp_list_end;
     manifold->cusp_list_end.prev = &manifold->cusp_list_begin;
-    manifold->cusp_list_end.next = nullptr;
+}
+}  // namespace
+
+// Each constructor zeroes its whole record first, so fields the records
+// leave unset never hold garbage for copies and dumps, and every default of
+// 0, FALSE, none, Zero or an enumeration's first value is already in place;
+// only the other defaults are written.
+
+void initialize_triangulation(Triangulation *manifold)
+{
+    std::memset(static_cast<void *>(manifold), 0, sizeof *manifold);
+    manifold->approach_value = 1.0;
+    manifold->orientability = orientability_unknown;
+    make_lists_empty(manifold);
 }
 
 void initialize_tetrahedron(Tetrahedron *tet)
 {
     std::memset(static_cast<void *>(tet), 0, sizeof *tet);
     for (int i = 0; i < 4; i++) {
-        tet->neighbor[i] = nullptr;
-        tet->gluing[i] = 0;
-        tet->cusp[i] = nullptr;
-        tet->generator_status[i] = generator_unassigned;
         tet->generator_index[i] = -1;
         tet->generator_parity[i] = parity_unset;
-        tet->corner[i] = Zero;
         tet->tilt[i] = -1e17;
     }
-    for (int c = 0; c < 2; c++)
-        for (int h = 0; h < 2; h++)
-            for (int v = 0; v < 4; v++)
-                for (int f = 0; f < 4; f++)
-                    tet->curve[c][h][v][f] = 0;
-    for (int e = 0; e < 6; e++) {
-        tet->edge_class[e] = nullptr;
+    for (int e = 0; e < 6; e++)
         tet->edge_orientation[e] = orientation_unset;
-    }
-    for (int h = 0; h < 2; h++) {
-        tet->shape[h] = nullptr;
-        tet->shape_history[h] = nullptr;
-    }
     tet->generator_path = -2;
-    tet->cross_section = nullptr;
-    tet->canonize_info = nullptr;
-    tet->cusp_nbhd_position = nullptr;
-    for (int s = 0; s < 2; s++) {
-        for (int e = 0; e < 6; e++) {
+    for (int s = ultimate; s <= penultimate; s++) {
+        for (int e = 0; e < 6; e++)
             tet->dihedral_angle[s][e] = 1.0471975511965979;
-            tet->use_orientation_parameter[s][e] = FALSE;
-        }
         tet->orientation_parameter[s] = 100.0;
     }
-    tet->extra = nullptr;
-    tet->prev = nullptr;
-    tet->next = nullptr;
 }
 
 void initialize_edge_class(EdgeClass *edge_class)
 {
     std::memset(static_cast<void *>(edge_class), 0, sizeof *edge_class);
-    edge_class->is_singular = FALSE;
     edge_class->singular_index = -1;
     edge_class->singular_order = 1.0;
     edge_class->inner_product[ultimate] = -1.0;
     edge_class->inner_product[penultimate] = -1.0;
-    edge_class->order = 0;
-    edge_class->incident_tet = nullptr;
     edge_class->incident_edge_index = -1;
     edge_class->num_incident_generators = -1;
-    edge_class->complex_edge_equation = nullptr;
-    edge_class->real_edge_equation_re = nullptr;
-    edge_class->real_edge_equation_im = nullptr;
-    edge_class->prev = nullptr;
-    edge_class->next = nullptr;
 }
 
 void initialize_cusp(Cusp *cusp)
@@ -134,29 +88,8 @@ void initialize_cusp(Cusp *cusp)
     cusp->inner_product[penultimate] = 0.5;
     cusp->topology = cusp_topology_unknown;
     cusp->is_complete = TRUE;
-    cusp->m = 0.0;
-    cusp->l = 0.0;
-    for (int u = 0; u < 2; u++)
-        for (int c = 0; c < 2; c++)
-            cusp->holonomy[u][c] = Zero;
-    cusp->complex_cusp_equation = nullptr;
-    cusp->real_cusp_equation_re = nullptr;
-    cusp->real_cusp_equation_im = nullptr;
-    cusp->cusp_shape[complete] = Zero;
-    cusp->cusp_shape[filled] = Zero;
-    cusp->shape_precision[complete] = 0;
-    cusp->shape_precision[filled] = 0;
     cusp->index = 255;
-    cusp->displacement = 0.0;
     cusp->displacement_exp = 1.0;
-    cusp->is_finite = FALSE;
-    cusp->matching_cusp = nullptr;
-    cusp->prev = nullptr;
-    cusp->next = nullptr;
-    cusp->fundamental_domain = nullptr;
-    cusp->num_generators = 0;
-    cusp->num_cone_points = 0;
-    cusp->cone_points = nullptr;
 }
 
 void free_triangulation(Triangulation *manifold)
@@ -181,19 +114,33 @@ void free_triangulation(Triangulation *manifold)
 
     while (manifold->cusp_list_begin.next != &manifold->cusp_list_end) {
         Cusp *dead_cusp = manifold->cusp_list_begin.next;
-        // dedup's build shares cone-point arrays between copies and leaves
-        // them allocated.
-        if (dead_cusp->cone_points != nullptr && kernel_forms->free_releases_cone_points) {
-            my_free(dead_cusp->cone_points);
-            dead_cusp->cone_points = nullptr;
-        }
-        if (dead_cusp->fundamental_domain != nullptr)
-            free_cusp_fundamental_domain(dead_cusp->fundamental_domain);
         remove_cusp(dead_cusp);
-        my_free(dead_cusp);
+        free_cusp(dead_cusp);
     }
 
     my_free(manifold);
+}
+
+Tetrahedron *new_appended_tetrahedron(Triangulation *manifold)
+{
+    Tetrahedron *tet = my_new<Tetrahedron>(1);
+    initialize_tetrahedron(tet);
+    insert_tetrahedron_before(tet, &manifold->tet_list_end);
+    manifold->num_tetrahedra++;
+    return tet;
+}
+
+void free_cusp(Cusp *cusp)
+{
+    // dedup's build shares cone-point arrays between copies and leaves
+    // them allocated.
+    if (cusp->cone_points != nullptr && kernel_forms->free_releases_cone_points) {
+        my_free(cusp->cone_points);
+        cusp->cone_points = nullptr;
+    }
+    if (cusp->fundamental_domain != nullptr)
+        free_cusp_fundamental_domain(cusp->fundamental_domain);
+    my_free(cusp);
 }
 
 void free_tetrahedron(Tetrahedron *tet)
@@ -232,10 +179,7 @@ void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history)
 
 FuncResult check_Euler_characteristic_of_boundary(Triangulation *manifold)
 {
-    int num_edge_classes = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        num_edge_classes++;
-    return num_edge_classes == manifold->num_tetrahedra ? result_ok : result_failed;
+    return count_the_edge_classes(manifold) == manifold->num_tetrahedra ? result_ok : result_failed;
 }
 
 // The list operations are written once here for all three record kinds.
@@ -269,14 +213,14 @@ void remove_cusp(Cusp *cusp) { unlink(cusp); }
 void number_the_tetrahedra(Triangulation *manifold)
 {
     int count = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         tet->index = count++;
 }
 
 void number_the_edge_classes(Triangulation *manifold)
 {
     int count = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         edge->index = count++;
 }
 
@@ -308,7 +252,7 @@ void check_neighbors_and_gluings(Triangulation *manifold)
 {
     number_the_tetrahedra(manifold);
 
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int f = 0; f < 4; f++) {
             Tetrahedron *nbr = tet->neighbor[f];
             Permutation g = tet->gluing[f];
@@ -337,7 +281,7 @@ void copy_shape_history(ShapeInversion *source, ShapeInversion **dest)
     *dest = nullptr;
     ShapeInversion **tail = dest;
     for (ShapeInversion *node = source; node != nullptr; node = node->next) {
-        ShapeInversion *copy = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+        ShapeInversion *copy = my_new<ShapeInversion>(1);
         copy->wide_angle = node->wide_angle;
         copy->next = nullptr;
         *tail = copy;
@@ -370,29 +314,27 @@ bool source_address_less(const CuspCounterpart &a, const CuspCounterpart &b)
     return std::less<Cusp *>()(a.source, b.source);
 }
 
-// Counterparts of source records. An empty pointer stays empty; a pointer to
-// a record outside the source's lists cannot be carried into the copy.
-Tetrahedron *new_tet_of(const CopyTables &tables, Tetrahedron *source_tet)
+// The copy's counterpart of a source record, or none when the record is not
+// in the source's lists. Tetrahedra and edge classes are found by their
+// index, cusps by their address.
+template <typename Record>
+Record *listed_copy(Record *source_record, int count, Record *const *sources, Record *const *copies)
 {
-    if (source_tet == nullptr)
-        return nullptr;
-    int k = source_tet->index;
-    if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
-        uFatalError("copy_triangulation", "triangulations");
-    return tables.new_tets[k];
+    int k = source_record->index;
+    return k >= 0 && k < count && sources[k] == source_record ? copies[k] : nullptr;
 }
 
-EdgeClass *new_edge_of(const CopyTables &tables, EdgeClass *source_edge)
+Tetrahedron *find_copy(const CopyTables &tables, Tetrahedron *source_tet)
 {
-    if (source_edge == nullptr)
-        return nullptr;
-    int k = source_edge->index;
-    if (k < 0 || k >= tables.num_edge_classes || tables.source_edges[k] != source_edge)
-        uFatalError("copy_triangulation", "triangulations");
-    return tables.new_edges[k];
+    return listed_copy(source_tet, tables.num_tetrahedra, tables.source_tets, tables.new_tets);
 }
 
-Cusp *find_new_cusp(const CopyTables &tables, Cusp *source_cusp)
+EdgeClass *find_copy(const CopyTables &tables, EdgeClass *source_edge)
+{
+    return listed_copy(source_edge, tables.num_edge_classes, tables.source_edges, tables.new_edges);
+}
+
+Cusp *find_copy(const CopyTables &tables, Cusp *source_cusp)
 {
     CuspCounterpart key = {source_cusp, nullptr};
     CuspCounterpart *end = tables.cusps + tables.num_cusps;
@@ -400,11 +342,14 @@ Cusp *find_new_cusp(const CopyTables &tables, Cusp *source_cusp)
     return found != end && found->source == source_cusp ? found->copy : nullptr;
 }
 
-Cusp *new_cusp_of(const CopyTables &tables, Cusp *source_cusp)
+// An empty pointer stays empty; a pointer to a record outside the source's
+// lists cannot be carried into the copy.
+template <typename Record>
+Record *counterpart(const CopyTables &tables, Record *source_record)
 {
-    if (source_cusp == nullptr)
+    if (source_record == nullptr)
         return nullptr;
-    Cusp *copy = find_new_cusp(tables, source_cusp);
+    Record *copy = find_copy(tables, source_record);
     if (copy == nullptr)
         uFatalError("copy_triangulation", "triangulations");
     return copy;
@@ -413,55 +358,30 @@ Cusp *new_cusp_of(const CopyTables &tables, Cusp *source_cusp)
 // For the links that only some operations keep (matching and stopper
 // cusps, a cusp's base tetrahedron): the counterpart when the record is the
 // source's own, else none.
-Cusp *new_cusp_or_none(const CopyTables &tables, Cusp *source_cusp)
+template <typename Record>
+Record *counterpart_or_none(const CopyTables &tables, Record *source_record)
 {
-    return source_cusp == nullptr ? nullptr : find_new_cusp(tables, source_cusp);
-}
-
-Tetrahedron *new_tet_or_none(const CopyTables &tables, Tetrahedron *source_tet)
-{
-    if (source_tet == nullptr)
-        return nullptr;
-    int k = source_tet->index;
-    if (k < 0 || k >= tables.num_tetrahedra || tables.source_tets[k] != source_tet)
-        return nullptr;
-    return tables.new_tets[k];
-}
-
-void make_lists_empty(Triangulation *manifold)
-{
-    initialize_tetrahedron(&manifold->tet_list_begin);
-    initialize_tetrahedron(&manifold->tet_list_end);
-    initialize_edge_class(&manifold->edge_list_begin);
-    initialize_edge_class(&manifold->edge_list_end);
-    initialize_cusp(&manifold->cusp_list_begin);
-    initialize_cusp(&manifold->cusp_list_end);
-    manifold->tet_list_begin.next = &manifold->tet_list_end;
-    manifold->tet_list_end.prev = &manifold->tet_list_begin;
-    manifold->edge_list_begin.next = &manifold->edge_list_end;
-    manifold->edge_list_end.prev = &manifold->edge_list_begin;
-    manifold->cusp_list_begin.next = &manifold->cusp_list_end;
-    manifold->cusp_list_end.prev = &manifold->cusp_list_begin;
+    return source_record == nullptr ? nullptr : find_copy(tables, source_record);
 }
 
 void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron *copy)
 {
     std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
     for (int f = 0; f < 4; f++)
-        copy->neighbor[f] = new_tet_of(tables, source->neighbor[f]);
+        copy->neighbor[f] = counterpart(tables, source->neighbor[f]);
     for (int v = 0; v < 4; v++)
-        copy->cusp[v] = new_cusp_of(tables, source->cusp[v]);
+        copy->cusp[v] = counterpart(tables, source->cusp[v]);
     for (int e = 0; e < 6; e++)
-        copy->edge_class[e] = new_edge_of(tables, source->edge_class[e]);
+        copy->edge_class[e] = counterpart(tables, source->edge_class[e]);
     for (int h = complete; h <= filled; h++) {
         if (source->shape[h] != nullptr) {
-            copy->shape[h] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+            copy->shape[h] = my_new<TetShape>(1);
             *copy->shape[h] = *source->shape[h];
         }
         copy_shape_history(source->shape_history[h], &copy->shape_history[h]);
     }
     if (source->cusp_nbhd_position != nullptr) {
-        copy->cusp_nbhd_position = static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+        copy->cusp_nbhd_position = my_new<CuspNbhdPosition>(1);
         *copy->cusp_nbhd_position = *source->cusp_nbhd_position;
     }
     copy->cross_section = nullptr;
@@ -475,7 +395,7 @@ void copy_tetrahedron(const CopyTables &tables, Tetrahedron *source, Tetrahedron
 void copy_edge_class(const CopyTables &tables, EdgeClass *source, EdgeClass *copy)
 {
     std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
-    copy->incident_tet = new_tet_of(tables, source->incident_tet);
+    copy->incident_tet = counterpart(tables, source->incident_tet);
     // Equation rows belong to the solver run that built them.
     copy->complex_edge_equation = nullptr;
     copy->real_edge_equation_re = nullptr;
@@ -489,15 +409,15 @@ void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
     copy->complex_cusp_equation = nullptr;
     copy->real_cusp_equation_re = nullptr;
     copy->real_cusp_equation_im = nullptr;
-    copy->matching_cusp = new_cusp_or_none(tables, source->matching_cusp);
-    copy->stopper_cusp = new_cusp_or_none(tables, source->stopper_cusp);
-    copy->basepoint_tet = new_tet_or_none(tables, source->basepoint_tet);
+    copy->matching_cusp = counterpart_or_none(tables, source->matching_cusp);
+    copy->stopper_cusp = counterpart_or_none(tables, source->stopper_cusp);
+    copy->basepoint_tet = counterpart_or_none(tables, source->basepoint_tet);
     // Releasing both triangulations must not release one domain twice; the
     // copy has none.
     copy->fundamental_domain = nullptr;
     copy->num_generators = 0;
     if (source->cone_points != nullptr && !kernel_forms->copy_shares_cone_points) {
-        copy->cone_points = static_cast<int *>(my_malloc(source->num_cone_points * sizeof(int)));
+        copy->cone_points = my_new<int>(source->num_cone_points);
         for (int i = 0; i < source->num_cone_points; i++)
             copy->cone_points[i] = source->cone_points[i];
     }
@@ -507,10 +427,10 @@ void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
 
 void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
 {
-    Triangulation *destination = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *destination = my_new<Triangulation>(1);
     std::memcpy(static_cast<void *>(destination), source, sizeof *destination);
     if (source->name != nullptr) {
-        destination->name = static_cast<char *>(my_malloc(std::strlen(source->name) + 1));
+        destination->name = my_new<char>(std::strlen(source->name) + 1);
         std::strcpy(destination->name, source->name);
     }
     make_lists_empty(destination);
@@ -519,38 +439,37 @@ void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
     number_the_edge_classes(source);
 
     CopyTables tables;
-    tables.num_tetrahedra = 0;
-    for (Tetrahedron *tet = source->tet_list_begin.next; tet != &source->tet_list_end; tet = tet->next)
-        tables.num_tetrahedra++;
+    tables.num_tetrahedra = count_the_tetrahedra(source);
     tables.num_edge_classes = count_the_edge_classes(source);
-    tables.num_cusps = 0;
-    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next)
-        tables.num_cusps++;
+    tables.num_cusps = count_the_cusps(source);
 
-    tables.source_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
-    tables.new_tets = static_cast<Tetrahedron **>(my_malloc(tables.num_tetrahedra * sizeof(Tetrahedron *)));
-    tables.source_edges = static_cast<EdgeClass **>(my_malloc(tables.num_edge_classes * sizeof(EdgeClass *)));
-    tables.new_edges = static_cast<EdgeClass **>(my_malloc(tables.num_edge_classes * sizeof(EdgeClass *)));
-    tables.cusps = static_cast<CuspCounterpart *>(my_malloc(tables.num_cusps * sizeof(CuspCounterpart)));
+    tables.source_tets = my_new<Tetrahedron *>(tables.num_tetrahedra);
+    tables.new_tets = my_new<Tetrahedron *>(tables.num_tetrahedra);
+    tables.source_edges = my_new<EdgeClass *>(tables.num_edge_classes);
+    tables.new_edges = my_new<EdgeClass *>(tables.num_edge_classes);
+    tables.cusps = my_new<CuspCounterpart>(tables.num_cusps);
 
     int k = 0;
-    for (Tetrahedron *tet = source->tet_list_begin.next; tet != &source->tet_list_end; tet = tet->next, k++) {
+    for (Tetrahedron *tet : all_tetrahedra(source)) {
         tables.source_tets[k] = tet;
-        tables.new_tets[k] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        tables.new_tets[k] = my_new<Tetrahedron>(1);
+        k++;
     }
     k = 0;
-    for (EdgeClass *edge = source->edge_list_begin.next; edge != &source->edge_list_end; edge = edge->next, k++) {
+    for (EdgeClass *edge : all_edge_classes(source)) {
         tables.source_edges[k] = edge;
-        tables.new_edges[k] = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+        tables.new_edges[k] = my_new<EdgeClass>(1);
+        k++;
     }
     k = 0;
-    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next, k++) {
+    for (Cusp *cusp : all_cusps(source)) {
         tables.cusps[k].source = cusp;
-        tables.cusps[k].copy = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        tables.cusps[k].copy = my_new<Cusp>(1);
+        k++;
     }
     // The copies are appended in the source's list order below, so the list
     // order is kept; the table itself is sorted only for the look-up.
-    Cusp **new_cusps_in_order = static_cast<Cusp **>(my_malloc(tables.num_cusps * sizeof(Cusp *)));
+    Cusp **new_cusps_in_order = my_new<Cusp *>(tables.num_cusps);
     for (k = 0; k < tables.num_cusps; k++)
         new_cusps_in_order[k] = tables.cusps[k].copy;
     std::sort(tables.cusps, tables.cusps + tables.num_cusps, source_address_less);
@@ -564,9 +483,10 @@ void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
         insert_edge_class_before(tables.new_edges[k], &destination->edge_list_end);
     }
     k = 0;
-    for (Cusp *cusp = source->cusp_list_begin.next; cusp != &source->cusp_list_end; cusp = cusp->next, k++) {
+    for (Cusp *cusp : all_cusps(source)) {
         copy_cusp(tables, cusp, new_cusps_in_order[k]);
         insert_cusp_before(new_cusps_in_order[k], &destination->cusp_list_end);
+        k++;
     }
 
     my_free(new_cusps_in_order);

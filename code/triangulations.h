@@ -6,17 +6,31 @@
 
 #include "kernel.h"
 
+// The constructors write their record's defaults (fields without one are
+// zeroed); the caller allocates. initialize_triangulation also links its
+// sentinels into three empty lists, the others link nothing.
 void initialize_triangulation(Triangulation *manifold);
 void initialize_tetrahedron(Tetrahedron *tet);
 void initialize_edge_class(EdgeClass *edge_class);
 void initialize_cusp(Cusp *cusp);
+// Frees the triangulation and everything it owns; nothing for nullptr.
 void free_triangulation(Triangulation *manifold);
+// A new tetrahedron, set up, appended to the list and counted.
+Tetrahedron *new_appended_tetrahedron(Triangulation *manifold);
+// Frees tet with its shapes, histories and attachments; the caller unlinks it first.
 void free_tetrahedron(Tetrahedron *tet);
+// Releases an unlinked cusp with its fundamental domain and (where the build
+// frees them) its cone points.
+void free_cusp(Cusp *cusp);
+// Empties both shape histories of tet.
 void clear_shape_history(Tetrahedron *tet);
 void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history);
+// result_ok when there are as many edge classes as tetrahedra (the boundary
+// then has Euler characteristic 0), else result_failed.
 FuncResult check_Euler_characteristic_of_boundary(Triangulation *manifold);
 
 // Numbering, checking and copying.
+// index = 0, 1, 2, ... in list order.
 void number_the_tetrahedra(Triangulation *manifold);
 void number_the_edge_classes(Triangulation *manifold);
 // The number of records in each list, counted by walking it.
@@ -27,6 +41,7 @@ int count_the_cusps(Triangulation *manifold);
 void check_neighbors_and_gluings(Triangulation *manifold);
 // A deep copy; renumbers the source's tetrahedra and edge classes.
 void copy_triangulation(Triangulation *source, Triangulation **destination_ptr);
+// *dest = a new stack with the nodes of source, in the same order.
 void copy_shape_history(ShapeInversion *source, ShapeInversion **dest);
 
 #endif

@@ -3,6 +3,7 @@
 // standard error. Fatal errors end the process with exit(), so output
 // already written (a partial ordertable row) is flushed.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "kernel.h"

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "hand_built.h"
+#include "lists.h"
+#include "move_helpers.h"
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
-#include "cusps.h"
-#include "edge_classes.h"
 #include "isometry_cusped.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
@@ -43,9 +43,18 @@ const SingleMoveCase single_moves[] = {
      "10 tets; 2 6s1 3 24s0 3 5 4 9 3 1", result_failed, "10 tets; 2 6s1 3 24s0 3 5 4 9 3 1", 0},
 };
 
-class SingleMoves : public testing::TestWithParam<SingleMoveCase> {};
+// Cases show by name in the test list.
+void PrintTo(const SingleMoveCase &c, std::ostream *os) { *os << c.name; }
 
-TEST_P(SingleMoves, AgreeWithTheIndependentModel)
+// The golden values of this table (the lists before and after, and the
+// resume position) were recorded from the moves when they were written and
+// checked then against an independent model of the moves, which this
+// repository does not keep. The 2-3 moves of each case reproduce the triangulation
+// before; after a deliberate change of a move, rerunning a case prints the
+// new lists to record.
+class CancellationOnGrownG7 : public testing::TestWithParam<SingleMoveCase> {};
+
+TEST_P(CancellationOnGrownG7, GivesTheRecordedListsAndResumePoint)
 {
     const SingleMoveCase &c = GetParam();
     Triangulation *m = read_fixture("g7.tri");
@@ -54,7 +63,7 @@ TEST_P(SingleMoves, AgreeWithTheIndependentModel)
     ASSERT_EQ(tets_and_edge_list(m), c.before);
     std::string fingerprint = gluing_fingerprint(m);
 
-    EdgeClass *edge = edge_in_list(m, c.position);
+    EdgeClass *edge = edge_class_at(m, c.position);
     EdgeClass *where_to_resume = nullptr;
     FuncResult result = c.operation == Operation::cancel
                             ? cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra)
@@ -63,19 +72,16 @@ TEST_P(SingleMoves, AgreeWithTheIndependentModel)
     EXPECT_EQ(tets_and_edge_list(m), c.after);
     EXPECT_EQ(invariant_faults(m, base), "");
     if (result == result_ok) {
-        EXPECT_EQ(edge_list_position(m, where_to_resume), c.where_to_resume);
+        EXPECT_EQ(list_position(m, where_to_resume), c.where_to_resume);
     } else {
         EXPECT_EQ(gluing_fingerprint(m), fingerprint);
     }
     free_triangulation(m);
 }
 
-INSTANTIATE_TEST_SUITE_P(G7, SingleMoves, testing::ValuesIn(single_moves),
-                         [](const testing::TestParamInfo<SingleMoveCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; p++)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+INSTANTIATE_TEST_SUITE_P(G7, CancellationOnGrownG7, testing::ValuesIn(single_moves),
+                         [](const testing::TestParamInfo<SingleMoveCase> &instance) {
+                             return parameter_name(instance.param.name);
                          });
 
 
@@ -100,84 +106,85 @@ Pillow pillow_of(EdgeClass *edge)
     return p;
 }
 
+// What a cancellation of a pillow must give, read before the move: the
+// merged class has as many edges as the two classes had outside the pair,
+// carries the singular data of whichever was singular, and where_to_resume
+// is the class before the removed one (before the absorbed one when that
+// came first).
+struct PillowExpectation {
+    int order;
+    int singular_index;
+    double singular_order;
+    EdgeClass *resume;
+    bool absorbed_is_side;    // the absorbed class is also a side edge of the first tetrahedron
+    bool both_singular;       // two distinct singular classes, which never merge
+};
+
+PillowExpectation expectation_of(EdgeClass *edge, const Pillow &p)
+{
+    PillowExpectation x;
+    int in_pair = 0;
+    for (Tetrahedron *t : p.tet)
+        for (int e = 0; e < 6; e++)
+            if (t->edge_class[e] == p.kept || t->edge_class[e] == p.absorbed)
+                in_pair++;
+    x.order = p.kept->order + (p.kept == p.absorbed ? 0 : p.absorbed->order) - in_pair;
+    EdgeClass *singular_source = p.absorbed->is_singular ? p.absorbed : p.kept;
+    x.singular_index = singular_source->singular_index;
+    x.singular_order = singular_source->singular_order;
+    x.resume = edge->prev == p.absorbed ? p.absorbed->prev : edge->prev;
+    x.absorbed_is_side = false;
+    for (int e = 0; e < 6; e++)
+        if (p.tet[0]->edge_class[e] == p.absorbed && e != edge->incident_edge_index)
+            x.absorbed_is_side = true;
+    x.both_singular = p.kept->is_singular && p.absorbed->is_singular && p.kept != p.absorbed;
+    return x;
+}
+
 // Every order-2 class of many grown triangulations, each cancelled on a fresh
-// copy: the merged class has as many edges as the two classes had outside
-// the pair, carries the singular data of whichever was singular, and
-// where_to_resume is the class before the removed one (before the absorbed
-// one when that came first).
+// copy, against what its pillow says; refusals change nothing.
 TEST(CancelTetrahedra, EveryPillowOfGrownTriangulations)
 {
     int cancelled = 0, singular_merges = 0, both_singular = 0, resume_behind_absorbed = 0, shared_sides = 0;
-    for (bool mixed : {false, true})
-        for (unsigned seed = 1; seed <= 60; seed++) {
-            for (int position = 0;; position++) {
-                Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
-                TriangulationBaseline base = take_baseline(m);
-                grow_by_two_to_three(m, 2 + seed % 5, seed);
-                if (mixed)
-                    mix_orientations(m);
-                add_loops_round_every_edge(m);
-                EdgeClass *edge = edge_in_list(m, position);
-                if (edge == nullptr) {
-                    free_triangulation(m);
-                    break;
-                }
-                if (edge->order != 2 || edge->is_singular) {
-                    free_triangulation(m);
-                    continue;
-                }
-                SCOPED_TRACE(std::string(mixed ? "mixed " : "") + "seed " + std::to_string(seed) + " class " +
-                             std::to_string(position));
-                Pillow p = pillow_of(edge);
-                int n = m->num_tetrahedra;
-                std::string fingerprint = gluing_fingerprint(m);
-                std::string summary = edge_list_summary(m);
-                int in_pair = 0;
-                for (Tetrahedron *t : p.tet)
-                    for (int e = 0; e < 6; e++)
-                        if (t->edge_class[e] == p.kept || t->edge_class[e] == p.absorbed)
-                            in_pair++;
-                int expected_order = p.kept->order + (p.kept == p.absorbed ? 0 : p.absorbed->order) - in_pair;
-                EdgeClass *singular_source = p.absorbed->is_singular ? p.absorbed : p.kept;
-                int expected_index = singular_source->singular_index;
-                double expected_cone = singular_source->singular_order;
-                EdgeClass *edge_prev = edge->prev;
-                EdgeClass *expected_resume = edge_prev == p.absorbed ? p.absorbed->prev : edge_prev;
-                Boolean absorbed_is_side = FALSE;
-                for (int e = 0; e < 6; e++)
-                    if (p.tet[0]->edge_class[e] == p.absorbed && e != edge->incident_edge_index)
-                        absorbed_is_side = TRUE;
+    for_each_move_site(GrowthPlan{"g7.tri", "F1L.tri", 60, 2, 5}, [&](MoveSite &site) {
+        mix_and_add_loops(site);
+        Triangulation *m = site.manifold;
+        EdgeClass *edge = site.edge;
+        if (edge->order != 2 || edge->is_singular)
+            return;
+        Pillow p = pillow_of(edge);
+        PillowExpectation expected = expectation_of(edge, p);
+        bool absorbed_singular = p.absorbed->is_singular;
+        EdgeClass *edge_prev = edge->prev;
+        int n = m->num_tetrahedra;
+        std::string fingerprint = gluing_fingerprint(m);
+        std::string summary = edge_list_summary(m);
 
-                bool opposite_both_singular = p.kept->is_singular && p.absorbed->is_singular && p.kept != p.absorbed;
-                bool absorbed_singular = p.absorbed->is_singular;
-
-                EdgeClass *where_to_resume = nullptr;
-                FuncResult result = cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                if (opposite_both_singular) {
-                    both_singular++;
-                    EXPECT_EQ(result, result_failed);
-                }
-                if (result == result_ok) {
-                    cancelled++;
-                    EXPECT_EQ(m->num_tetrahedra, n - 2);
-                    EXPECT_EQ(p.kept->order, expected_order);
-                    EXPECT_EQ(p.kept->singular_index, expected_index);
-                    EXPECT_EQ(p.kept->singular_order, expected_cone);
-                    EXPECT_EQ(where_to_resume, expected_resume);
-                    if (absorbed_singular)
-                        singular_merges++;
-                    if (expected_resume != edge_prev)
-                        resume_behind_absorbed++;
-                    if (absorbed_is_side)
-                        shared_sides++;
-                } else {
-                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                    EXPECT_EQ(edge_list_summary(m), summary);
-                }
-                free_triangulation(m);
-            }
+        EdgeClass *where_to_resume = nullptr;
+        FuncResult result = cancel_tetrahedra(edge, &where_to_resume, &m->num_tetrahedra);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        if (expected.both_singular) {
+            both_singular++;
+            EXPECT_EQ(result, result_failed);
         }
+        if (result == result_ok) {
+            cancelled++;
+            EXPECT_EQ(m->num_tetrahedra, n - 2);
+            EXPECT_EQ(p.kept->order, expected.order);
+            EXPECT_EQ(p.kept->singular_index, expected.singular_index);
+            EXPECT_EQ(p.kept->singular_order, expected.singular_order);
+            EXPECT_EQ(where_to_resume, expected.resume);
+            if (absorbed_singular)
+                singular_merges++;
+            if (expected.resume != edge_prev)
+                resume_behind_absorbed++;
+            if (expected.absorbed_is_side)
+                shared_sides++;
+        } else {
+            EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+            EXPECT_EQ(edge_list_summary(m), summary);
+        }
+    });
     // The cases worth seeing all occurred.
     EXPECT_GT(cancelled, 20);
     EXPECT_GT(singular_merges, 0);
@@ -192,12 +199,12 @@ TEST(CancelTetrahedra, RefusesToMergeTwoSingularClasses)
 {
     Triangulation *m = read_fixture("g7.tri");
     ASSERT_EQ(two_to_three(get_tet(m, 2), 2, &m->num_tetrahedra, FALSE), result_ok);
-    EdgeClass *edge = edge_in_list(m, 4);
+    EdgeClass *edge = edge_class_at(m, 4);
     ASSERT_EQ(edge->order, 2);
     Pillow p = pillow_of(edge);
     ASSERT_NE(p.kept, p.absorbed);
     EdgeClass *plain = p.kept->is_singular ? p.absorbed : p.kept;
-    ASSERT_FALSE(plain->is_singular);
+    ASSERT_EQ(plain->is_singular, FALSE);
     plain->is_singular = TRUE;
     plain->singular_index = 2;
     plain->singular_order = 5.0;
@@ -220,10 +227,7 @@ TEST(CancelTetrahedra, RefusesAPillowWhoseOuterFacesAreGluedWithinThePair)
     glue_face(t0, 3, t1, permutation_of("1023"));
     glue_face(t0, 0, t0, permutation_of("1302"));
     glue_face(t1, 0, t1, permutation_of("1302"));
-    create_edge_classes(m);
-    orient_edge_classes(m);
-    create_cusps(m);
-    count_cusps(m);
+    build_classes_and_cusps(m);
     TriangulationBaseline base = take_baseline(m);
     ASSERT_EQ(invariant_faults(m, base), "");
     EdgeClass *edge = t0->edge_class[5];
@@ -245,20 +249,14 @@ TEST(CancelTetrahedra, RefusesAnOuterFaceGluedToItself)
 {
     Triangulation *m = read_fixture("g7.tri");
     ASSERT_EQ(two_to_three(get_tet(m, 2), 2, &m->num_tetrahedra, FALSE), result_ok);
-    EdgeClass *edge = edge_in_list(m, 4);
+    EdgeClass *edge = edge_class_at(m, 4);
     ASSERT_EQ(edge->order, 2);
     Tetrahedron *tet = edge->incident_tet;
     FaceIndex outer = one_vertex_at_edge[edge->incident_edge_index];
     Tetrahedron *saved_nbr = tet->neighbor[outer];
     Permutation saved_gluing = tet->gluing[outer];
-    int image[4] = {0, 1, 2, 3};
-    int others[3], count = 0;
-    for (int x = 0; x < 4; x++)
-        if (x != outer)
-            others[count++] = x;
-    std::swap(image[others[0]], image[others[1]]);
     tet->neighbor[outer] = tet;
-    tet->gluing[outer] = static_cast<Permutation>(image[0] | image[1] << 2 | image[2] << 4 | image[3] << 6);
+    tet->gluing[outer] = fold_of_face(outer);
     std::string fingerprint = gluing_fingerprint(m);
     std::string summary = edge_list_summary(m);
     EdgeClass *where_to_resume = nullptr;
@@ -275,41 +273,25 @@ TEST(CancelTetrahedra, RefusesAnOuterFaceGluedToItself)
 TEST(RemoveEdgeOfOrderOne, EveryOrderOneClassOfGrownTriangulations)
 {
     int removed = 0, refused = 0;
-    for (bool mixed : {false, true})
-        for (unsigned seed = 1; seed <= 80; seed++)
-            for (int position = 0;; position++) {
-                Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1.tri");
-                TriangulationBaseline base = take_baseline(m);
-                grow_by_two_to_three(m, 3 + seed % 4, seed);
-                if (mixed)
-                    mix_orientations(m);
-                add_loops_round_every_edge(m);
-                EdgeClass *edge = edge_in_list(m, position);
-                if (edge == nullptr) {
-                    free_triangulation(m);
-                    break;
-                }
-                if (edge->order != 1) {
-                    free_triangulation(m);
-                    continue;
-                }
-                SCOPED_TRACE(std::string(mixed ? "mixed " : "") + "seed " + std::to_string(seed) + " class " +
-                             std::to_string(position));
-                int n = m->num_tetrahedra;
-                std::string fingerprint = gluing_fingerprint(m);
-                EdgeClass *where_to_resume = nullptr;
-                FuncResult result = remove_edge_of_order_one(edge, &where_to_resume, &m->num_tetrahedra);
-                EXPECT_EQ(invariant_faults(m, base), "");
-                if (result == result_ok) {
-                    removed++;
-                    EXPECT_EQ(m->num_tetrahedra, n - 1);
-                    EXPECT_GE(edge_list_position(m, where_to_resume), -1);
-                } else {
-                    refused++;
-                    EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                }
-                free_triangulation(m);
-            }
+    for_each_move_site(GrowthPlan{"g7.tri", "F1.tri", 80, 3, 4}, [&](MoveSite &site) {
+        mix_and_add_loops(site);
+        Triangulation *m = site.manifold;
+        if (site.edge->order != 1)
+            return;
+        int n = m->num_tetrahedra;
+        std::string fingerprint = gluing_fingerprint(m);
+        EdgeClass *where_to_resume = nullptr;
+        FuncResult result = remove_edge_of_order_one(site.edge, &where_to_resume, &m->num_tetrahedra);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        if (result == result_ok) {
+            removed++;
+            EXPECT_EQ(m->num_tetrahedra, n - 1);
+            EXPECT_GE(list_position(m, where_to_resume), at_begin_sentinel);
+        } else {
+            refused++;
+            EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+        }
+    });
     EXPECT_GT(removed, 0);
     std::printf("removed %d, refused %d\n", removed, refused);
 }
@@ -336,7 +318,7 @@ TEST(CancelTetrahedra, RemovesAPillowAroundAFiniteVertex)
         Triangulation *m = read_fixture("F1.tri");
         Triangulation *original = read_fixture("F1.tri");
         TriangulationBaseline base = take_baseline(m);
-        int cusps = count_cusp_records(m);
+        int cusps = list_count(all_cusps(m));
         Tetrahedron *tet = get_tet(m, k);
         EdgeClass *class0 = tet->edge_class[0];
         Cusp *cusp0 = tet->cusp[0];
@@ -350,7 +332,7 @@ TEST(CancelTetrahedra, RemovesAPillowAroundAFiniteVertex)
         ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
         ASSERT_EQ(invariant_faults(m, with_vertex), "");
         EdgeClass *at_vertex = nullptr;
-        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+        for (EdgeClass *e : all_edge_classes(m)) {
             Tetrahedron *t = e->incident_tet;
             if (t->cusp[one_vertex_at_edge[e->incident_edge_index]] == finite ||
                 t->cusp[other_vertex_at_edge[e->incident_edge_index]] == finite) {
@@ -363,11 +345,11 @@ TEST(CancelTetrahedra, RemovesAPillowAroundAFiniteVertex)
 
         ASSERT_EQ(cancel_tetrahedra(at_vertex, &where_to_resume, &m->num_tetrahedra), result_ok);
         EXPECT_EQ(m->num_tetrahedra, 2);
-        EXPECT_EQ(count_cusp_records(m), cusps);
-        EXPECT_GE(edge_list_position(m, where_to_resume), -1);
+        EXPECT_EQ(list_count(all_cusps(m)), cusps);
+        EXPECT_GE(list_position(m, where_to_resume), at_begin_sentinel);
         EXPECT_EQ(invariant_faults(m, base), "");
         EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
-        EXPECT_TRUE(same_triangulation(original, m));
+        EXPECT_EQ(same_triangulation(original, m), TRUE);
         free_triangulation(m);
         free_triangulation(original);
     }

@@ -38,7 +38,7 @@ template <typename T> T scripted(const std::vector<T> &script, size_t n) { retur
 SolutionType scripted_solver(Triangulation *manifold, Boolean use_previous_solution)
 {
     SolveCall call{use_previous_solution, {}};
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         call.orders.push_back(edge->singular_order);
     calls.push_back(call);
     SolutionType type = scripted(scripted_types, calls.size() - 1);
@@ -68,7 +68,7 @@ struct CellAttempt : ::testing::Test {
 
     EdgeClass *edge_with_label(int label)
     {
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        for (EdgeClass *edge : all_edge_classes(manifold))
             if (edge->singular_index == label - 1)
                 return edge;
         return nullptr;
@@ -90,7 +90,7 @@ TEST_F(CellAttempt, OrdersAndStartingPointsOfTheElevenSolves)
 
     for (const auto &c : cases) {
         calls.clear();
-        EXPECT_TRUE(attempt_cell(manifold, c.cell_value, scripted_residual));
+        EXPECT_EQ(attempt_cell(manifold, c.cell_value, scripted_residual), TRUE);
         ASSERT_EQ(calls.size(), 11u);
         for (size_t n = 0; n < calls.size(); n++) {
             EXPECT_EQ(calls[n].use_previous_solution, n == 0 ? FALSE : TRUE) << "solve " << n;
@@ -111,7 +111,7 @@ TEST_F(CellAttempt, OnlyLabelsOneToThreeChange)
     scripted_types = {solution_geometric};
     scripted_residuals = {0.0};
 
-    EXPECT_TRUE(attempt_cell(manifold, 4, scripted_residual));
+    EXPECT_EQ(attempt_cell(manifold, 4, scripted_residual), TRUE);
     EXPECT_EQ(third->singular_order, 5.0);
     EXPECT_EQ(edge_with_label(1)->singular_order, 8.0);
     EXPECT_EQ(edge_with_label(2)->singular_order, 8.0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel.h"
+#include "lists.h"
 #include "change_peripheral_curves.h"
 #include "peripheral_curves.h"
 #include "triangulations.h"

@@ -4,96 +4,78 @@
 
 #include <gtest/gtest.h>
 
+#include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "triangulations.h"
 #include "test_support.h"
 
 namespace {
-Triangulation *tetrahedra(int n)
-{
-    Triangulation *m = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
-    initialize_triangulation(m);
-    m->num_tetrahedra = n;
-    for (int k = 0; k < n; k++) {
-        Tetrahedron *t = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
-        initialize_tetrahedron(t);
-        insert_tetrahedron_before(t, &m->tet_list_end);
-    }
-    return m;
-}
-
-Tetrahedron *tet(Triangulation *m, int k)
-{
-    Tetrahedron *t = m->tet_list_begin.next;
-    while (k-- > 0)
-        t = t->next;
-    return t;
-}
-
-void glue(Tetrahedron *a, int f, Tetrahedron *b, Permutation g)
-{
-    a->neighbor[f] = b;
-    a->gluing[f] = g;
-    int bf = evaluate_permutation(g, f);
-    b->neighbor[bf] = a;
-    b->gluing[bf] = inverse_permutation[g];
-}
-
 const Permutation swap01 = 0xE1;  // 1023
 const Permutation swap23 = 0xB4;  // 0132
-const Permutation identity = 0xE4;
 const Permutation cycle = 0x39;   // 1230
 
 // Two tetrahedra glued face f to face f by the identity.
 Triangulation *doubled_tetrahedron()
 {
-    Triangulation *m = tetrahedra(2);
+    Triangulation *m = new_unglued_triangulation(2);
     for (int f = 0; f < 4; f++)
-        glue(tet(m, 0), f, tet(m, 1), identity);
+        glue_face(tet_at(m, 0), f, tet_at(m, 1), identity_permutation);
     return m;
 }
 }  // namespace
 
 TEST(Numbering, TetrahedraAndEdgeClassesInListOrder)
 {
-    Triangulation *m = tetrahedra(3);
+    Triangulation *m = new_unglued_triangulation(3);
     for (int k = 0; k < 4; k++) {
-        EdgeClass *e = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+        EdgeClass *e = my_new<EdgeClass>(1);
         initialize_edge_class(e);
         e->index = 77;
         // Inserted at the front, so list order is the reverse of creation.
         insert_edge_class_before(e, m->edge_list_begin.next);
     }
     EXPECT_EQ(count_the_edge_classes(m), 4);
+    EXPECT_EQ(count_the_tetrahedra(m), 3);
+    EXPECT_EQ(count_the_cusps(m), 0);
     number_the_tetrahedra(m);
     number_the_edge_classes(m);
     int k = 0;
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(m))
         EXPECT_EQ(t->index, k++);
     k = 0;
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(m))
         EXPECT_EQ(e->index, k++);
     free_triangulation(m);
 
-    Triangulation *empty = tetrahedra(0);
+    Triangulation *empty = new_unglued_triangulation(0);
     EXPECT_EQ(count_the_edge_classes(empty), 0);
+    EXPECT_EQ(count_the_tetrahedra(empty), 0);
     free_triangulation(empty);
+
+    // F2L: one tetrahedron, three edge classes, two cusps.
+    Triangulation *fixture = read_fixture("F2L.tri");
+    ASSERT_NE(fixture, nullptr);
+    EXPECT_EQ(count_the_tetrahedra(fixture), 1);
+    EXPECT_EQ(count_the_edge_classes(fixture), 3);
+    EXPECT_EQ(count_the_cusps(fixture), 2);
+    free_triangulation(fixture);
 }
 
 TEST(CheckNeighborsAndGluings, ConsistentGluingsPass)
 {
-    Triangulation *m = tetrahedra(1);
-    Tetrahedron *t = tet(m, 0);
-    glue(t, 0, t, swap01);  // face 0 to face 1 of itself
-    glue(t, 2, t, swap23);
+    Triangulation *m = new_unglued_triangulation(1);
+    Tetrahedron *t = tet_at(m, 0);
+    glue_face(t, 0, t, swap01);  // face 0 to face 1 of itself
+    glue_face(t, 2, t, swap23);
     ChildResult r = run_in_child([m] { check_neighbors_and_gluings(m); });
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     free_triangulation(m);
 
     Triangulation *d = doubled_tetrahedron();
-    glue(tet(d, 0), 2, tet(d, 1), cycle);  // face 2 to face 3
-    glue(tet(d, 0), 3, tet(d, 1), inverse_permutation[cycle]);
+    glue_face(tet_at(d, 0), 2, tet_at(d, 1), cycle);  // face 2 to face 3
+    glue_face(tet_at(d, 0), 3, tet_at(d, 1), inverse_permutation[cycle]);
     r = run_in_child([d] { check_neighbors_and_gluings(d); });
     EXPECT_EQ(r.exit_status, 0) << r.err;
     free_triangulation(d);
@@ -113,21 +95,21 @@ struct BadGluingCase {
 
 const BadGluingCase bad_gluings[] = {
     {"neighbour does not point back",
-     [](Triangulation *m) { tet(m, 1)->neighbor[2] = tet(m, 1); },
+     [](Triangulation *m) { tet_at(m, 1)->neighbor[2] = tet_at(m, 1); },
      "inconsistent neighbor data, tet 0 face 2 to tet 1 face 2\n"},
     {"gluing back is not the inverse",
-     [](Triangulation *m) { tet(m, 1)->gluing[3] = swap01; },
+     [](Triangulation *m) { tet_at(m, 1)->gluing[3] = swap01; },
      "inconsistent gluing data, tet 0 face 3 to tet 1 face 3\n"},
     {"first bad face reported is in list order",
      [](Triangulation *m) {
-         tet(m, 0)->gluing[1] = swap23;  // tet 0 face 1 now reaches tet 1 face 1, whose gluing is identity
+         tet_at(m, 0)->gluing[1] = swap23;  // tet 0 face 1 now reaches tet 1 face 1, whose gluing is identity
      },
      "inconsistent gluing data, tet 0 face 1 to tet 1 face 1\n"},
     {"missing neighbour",
-     [](Triangulation *m) { tet(m, 1)->neighbor[0] = nullptr; },
+     [](Triangulation *m) { tet_at(m, 1)->neighbor[0] = nullptr; },
      "inconsistent neighbor data, tet 0 face 0 to tet 1 face 0\n"},
     {"empty neighbour field",
-     [](Triangulation *m) { tet(m, 0)->neighbor[3] = nullptr; },
+     [](Triangulation *m) { tet_at(m, 0)->neighbor[3] = nullptr; },
      "inconsistent neighbor data, tet 0 face 3 to tet -1 face 3\n"},
 };
 

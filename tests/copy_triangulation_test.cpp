@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "dedup_forms.h"
+#include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
@@ -14,55 +16,38 @@
 
 namespace {
 
-template <typename Record>
-int position_in(const Record *begin_next, const Record *end, const Record *record)
-{
-    int k = 0;
-    for (const Record *r = begin_next; r != end; r = r->next, k++)
-        if (r == record)
-            return k;
-    return record == nullptr ? -2 : -1;  // -2: empty pointer, -1: not in this list
-}
-
-int tet_pos(Triangulation *m, const Tetrahedron *t) { return position_in(m->tet_list_begin.next, &m->tet_list_end, t); }
-int edge_pos(Triangulation *m, const EdgeClass *e)
-{
-    return position_in(m->edge_list_begin.next, &m->edge_list_end, e);
-}
-int cusp_pos(Triangulation *m, const Cusp *c) { return position_in(m->cusp_list_begin.next, &m->cusp_list_end, c); }
-
 // Everything the copy must reproduce, written out by list position, so that a
 // source and its copy (or a copy taken before the source was freed) can be
 // compared as text.
 std::string describe(Triangulation *m)
 {
-    std::string text = std::string("name ") + (m->name ? m->name : "(none)") + "\n";
+    std::string text = std::string("name ") + (m->name != nullptr ? m->name : "(none)") + "\n";
     char line[512];
     std::snprintf(line, sizeof line, "n %d cusps %d %d %d sol %d %d orient %d CS %d %g\n", m->num_tetrahedra,
                   m->num_cusps, m->num_or_cusps, m->num_nonor_cusps, m->solution_type[0], m->solution_type[1],
                   m->orientability, m->CS_value_is_known, m->CS_value[0]);
     text += line;
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(m)) {
         text += "tet";
         for (int f = 0; f < 4; f++) {
-            std::snprintf(line, sizeof line, " %d:%02X", tet_pos(m, t->neighbor[f]), t->gluing[f]);
+            std::snprintf(line, sizeof line, " %d:%02X", list_position(m, t->neighbor[f]), t->gluing[f]);
             text += line;
         }
         for (int v = 0; v < 4; v++)
-            text += " c" + std::to_string(cusp_pos(m, t->cusp[v]));
+            text += " c" + std::to_string(list_position(m, t->cusp[v]));
         for (int e = 0; e < 6; e++)
-            text += " e" + std::to_string(edge_pos(m, t->edge_class[e])) + "/" + std::to_string(t->edge_orientation[e]);
+            text += " e" + std::to_string(list_position(m, t->edge_class[e])) + "/" + std::to_string(t->edge_orientation[e]);
         std::snprintf(line, sizeof line, " angle %.17g gram %.17g t %.17g curve %d\n", t->dihedral_angle[0][2],
                       t->Gram_matrix[1][3], t->orientation_parameter[0], t->curve[M][right_handed][0][1]);
         text += line;
     }
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+    for (EdgeClass *e : all_edge_classes(m)) {
         std::snprintf(line, sizeof line, "edge %d %d %g order %d at %d/%d ip %.17g\n", e->is_singular,
-                      e->singular_index, e->singular_order, e->order, tet_pos(m, e->incident_tet),
+                      e->singular_index, e->singular_order, e->order, list_position(m, e->incident_tet),
                       e->incident_edge_index, e->inner_product[0]);
         text += line;
     }
-    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+    for (Cusp *c : all_cusps(m)) {
         std::snprintf(line, sizeof line, "cusp %d finite %d chi %d ochi %.17g topology %d cones", c->index,
                       c->is_finite, c->euler_characteristic, c->orbifold_euler_characteristic, c->topology);
         text += line;
@@ -81,28 +66,38 @@ std::set<const void *> addresses_of(Triangulation *m)
 {
     std::set<const void *> a;
     a.insert(m);
-    if (m->name)
+    if (m->name != nullptr)
         a.insert(m->name);
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(m)) {
         a.insert(t);
         for (int h = 0; h < 2; h++) {
-            if (t->shape[h])
+            if (t->shape[h] != nullptr)
                 a.insert(t->shape[h]);
-            for (ShapeInversion *s = t->shape_history[h]; s; s = s->next)
+            for (ShapeInversion *s = t->shape_history[h]; s != nullptr; s = s->next)
                 a.insert(s);
         }
-        if (t->cusp_nbhd_position)
+        if (t->cusp_nbhd_position != nullptr)
             a.insert(t->cusp_nbhd_position);
     }
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(m))
         a.insert(e);
-    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+    for (Cusp *c : all_cusps(m)) {
         a.insert(c);
-        if (c->cone_points)
+        if (c->cone_points != nullptr)
             a.insert(c->cone_points);
     }
     return a;
 }
+
+// The pointer fields of the records are listed by hand below (and their
+// attached blocks in addresses_of). The sizes, on the 64-bit targets the
+// project builds for, make a new field fail the build here: update the list
+// and the size together.
+static_assert(sizeof(void *) != 8 || sizeof(Triangulation) == 5296, "a Triangulation field was added or removed");
+static_assert(sizeof(void *) != 8 || sizeof(Tetrahedron) == 2032, "a Tetrahedron field was added or removed");
+static_assert(sizeof(void *) != 8 || sizeof(EdgeClass) == 144, "an EdgeClass field was added or removed");
+static_assert(sizeof(void *) != 8 || sizeof(Cusp) == 408, "a Cusp field was added or removed");
+static_assert(sizeof(void *) != 8 || sizeof(ShapeInversion) == 16, "a ShapeInversion field was added or removed");
 
 // Every pointer the copy holds, sentinels' links included.
 std::set<const void *> pointers_held_by(Triangulation *m)
@@ -115,7 +110,7 @@ std::set<const void *> pointers_held_by(Triangulation *m)
     p.insert(m->edge_list_end.prev);
     p.insert(m->cusp_list_begin.next);
     p.insert(m->cusp_list_end.prev);
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(m)) {
         for (int f = 0; f < 4; f++)
             p.insert(t->neighbor[f]);
         for (int v = 0; v < 4; v++)
@@ -124,7 +119,7 @@ std::set<const void *> pointers_held_by(Triangulation *m)
             p.insert(t->edge_class[e]);
         for (int h = 0; h < 2; h++) {
             p.insert(t->shape[h]);
-            for (ShapeInversion *s = t->shape_history[h]; s; s = s->next)
+            for (ShapeInversion *s = t->shape_history[h]; s != nullptr; s = s->next)
                 p.insert(s);
         }
         p.insert(t->cross_section);
@@ -135,7 +130,7 @@ std::set<const void *> pointers_held_by(Triangulation *m)
         p.insert(t->prev);
         p.insert(t->next);
     }
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+    for (EdgeClass *e : all_edge_classes(m)) {
         p.insert(e->incident_tet);
         p.insert(e->complex_edge_equation);
         p.insert(e->real_edge_equation_re);
@@ -143,7 +138,7 @@ std::set<const void *> pointers_held_by(Triangulation *m)
         p.insert(e->prev);
         p.insert(e->next);
     }
-    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+    for (Cusp *c : all_cusps(m)) {
         p.insert(c->complex_cusp_equation);
         p.insert(c->real_cusp_equation_re);
         p.insert(c->real_cusp_equation_im);
@@ -176,18 +171,12 @@ void expect_no_pointer_into(Triangulation *copy, Triangulation *source)
 // given indices at its vertices, in list order.
 Triangulation *one_tetrahedron_with_cusps(const int cusp_index[4])
 {
-    Triangulation *m = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
-    initialize_triangulation(m);
-    Tetrahedron *t = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
-    initialize_tetrahedron(t);
-    insert_tetrahedron_before(t, &m->tet_list_end);
-    m->num_tetrahedra = 1;
-    const Permutation swap01 = 0xE1, swap23 = 0xB4;
-    t->neighbor[0] = t->neighbor[1] = t->neighbor[2] = t->neighbor[3] = t;
-    t->gluing[0] = t->gluing[1] = swap01;
-    t->gluing[2] = t->gluing[3] = swap23;
+    Triangulation *m = new_unglued_triangulation(1);
+    Tetrahedron *t = tet_at(m, 0);
+    glue_face(t, 0, t, permutation_of("1023"));
+    glue_face(t, 2, t, permutation_of("0132"));
     for (int v = 0; v < 4; v++) {
-        Cusp *c = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        Cusp *c = my_new<Cusp>(1);
         initialize_cusp(c);
         c->index = cusp_index[v];
         c->is_finite = cusp_index[v] < 0 ? TRUE : FALSE;
@@ -245,10 +234,7 @@ TEST(CopyTriangulation, CopyOfARetriangulationKeepsItsListOrder)
     ASSERT_NE(source, nullptr);
     const int moves[][2] = {{2, 2}, {5, 1}, {0, 3}};
     for (const auto &move : moves) {
-        Tetrahedron *t = source->tet_list_begin.next;
-        for (int k = 0; k < move[0]; k++)
-            t = t->next;
-        two_to_three(t, static_cast<FaceIndex>(move[1]), &source->num_tetrahedra, FALSE);
+        two_to_three(tet_at(source, move[0]), static_cast<FaceIndex>(move[1]), &source->num_tetrahedra, FALSE);
     }
     std::string before = describe(source);
     Triangulation *copy = nullptr;
@@ -265,9 +251,9 @@ TEST(CopyTriangulation, CopyKeepsCuspIndicesFiniteAndReal)
     Triangulation *source = one_tetrahedron_with_cusps(indices);
     Triangulation *copy = nullptr;
     copy_triangulation(source, &copy);
-    Tetrahedron *t = copy->tet_list_begin.next;
+    Tetrahedron *t = tet_at(copy, 0);
     for (int v = 0; v < 4; v++) {
-        EXPECT_EQ(cusp_pos(copy, t->cusp[v]), v);
+        EXPECT_EQ(list_position(copy, t->cusp[v]), v);
         EXPECT_EQ(t->cusp[v]->index, indices[v]);
         EXPECT_EQ(t->cusp[v]->is_finite, indices[v] < 0 ? TRUE : FALSE);
     }
@@ -282,12 +268,12 @@ TEST(CopyTriangulation, CuspsSharingAnIndexStayDistinct)
     // copy of its own cusp, not of another with the same index.
     const int indices[4] = {0, 0, 3, 3};
     Triangulation *source = one_tetrahedron_with_cusps(indices);
-    source->tet_list_begin.next->cusp[1]->euler_characteristic = -4;
+    tet_at(source, 0)->cusp[1]->euler_characteristic = -4;
     Triangulation *copy = nullptr;
     copy_triangulation(source, &copy);
-    Tetrahedron *t = copy->tet_list_begin.next;
+    Tetrahedron *t = tet_at(copy, 0);
     for (int v = 0; v < 4; v++)
-        EXPECT_EQ(cusp_pos(copy, t->cusp[v]), v);
+        EXPECT_EQ(list_position(copy, t->cusp[v]), v);
     EXPECT_EQ(t->cusp[1]->euler_characteristic, -4);
     EXPECT_EQ(t->cusp[0]->euler_characteristic, 0);
     EXPECT_EQ(describe(copy), describe(source));
@@ -300,19 +286,19 @@ TEST(CopyTriangulation, AttachmentsAreCopiedOrLeftOut)
     int start = malloc_calls();
     Triangulation *source = read_fixture("F1L.tri");
     ASSERT_NE(source, nullptr);
-    Tetrahedron *t0 = source->tet_list_begin.next;
-    Tetrahedron *t1 = t0->next;
-    t0->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    Tetrahedron *t0 = tet_at(source, 0);
+    Tetrahedron *t1 = tet_at(source, 1);
+    t0->shape[complete] = my_new<TetShape>(1);
     t0->shape[complete]->cwl[ultimate][1].rect = {0.5, 0.75};
-    ShapeInversion *second = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
-    ShapeInversion *first = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+    ShapeInversion *second = my_new<ShapeInversion>(1);
+    ShapeInversion *first = my_new<ShapeInversion>(1);
     *second = {2, nullptr};
     *first = {1, second};
     t0->shape_history[filled] = first;
-    t1->cusp_nbhd_position = static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+    t1->cusp_nbhd_position = my_new<CuspNbhdPosition>(1);
     t1->cusp_nbhd_position->x[1][2][3] = {-1.25, 2.5};
-    t1->cross_section = static_cast<VertexCrossSections *>(my_malloc(sizeof(VertexCrossSections)));
-    t1->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+    t1->cross_section = my_new<VertexCrossSections>(1);
+    t1->canonize_info = my_new<CanonizeInfo>(1);
     t1->extra = my_malloc(8);
     t1->image = t0;
     EdgeClass *e0 = source->edge_list_begin.next;
@@ -325,8 +311,8 @@ TEST(CopyTriangulation, AttachmentsAreCopiedOrLeftOut)
 
     Triangulation *copy = nullptr;
     copy_triangulation(source, &copy);
-    Tetrahedron *n0 = copy->tet_list_begin.next;
-    Tetrahedron *n1 = n0->next;
+    Tetrahedron *n0 = tet_at(copy, 0);
+    Tetrahedron *n1 = tet_at(copy, 1);
     ASSERT_NE(n0->shape[complete], nullptr);
     EXPECT_NE(n0->shape[complete], t0->shape[complete]);
     EXPECT_EQ(n0->shape[complete]->cwl[ultimate][1].rect.imag, 0.75);
@@ -369,13 +355,13 @@ TEST(CopyTriangulation, NameAndEmptyCuspList)
 
     // Without cusps: a tetrahedron whose vertices have none.
     for (int v = 0; v < 4; v++)
-        source->tet_list_begin.next->cusp[v] = nullptr;
+        tet_at(source, 0)->cusp[v] = nullptr;
     while (source->cusp_list_begin.next != &source->cusp_list_end) {
         Cusp *c = source->cusp_list_begin.next;
         remove_cusp(c);
         my_free(c);
     }
-    source->name = static_cast<char *>(my_malloc(6));
+    source->name = my_new<char>(6);
     std::snprintf(source->name, 6, "fig 8");
     copy_triangulation(source, &copy);
     EXPECT_EQ(copy->cusp_list_begin.next, &copy->cusp_list_end);
@@ -392,17 +378,17 @@ TEST(CopyTriangulation, SourceIsRenumbered)
 {
     Triangulation *source = read_fixture("F1.tri");
     ASSERT_NE(source, nullptr);
-    for (Tetrahedron *t = source->tet_list_begin.next; t != &source->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(source))
         t->index = 40;
-    for (EdgeClass *e = source->edge_list_begin.next; e != &source->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(source))
         e->index = 40;
     Triangulation *copy = nullptr;
     copy_triangulation(source, &copy);
     int k = 0;
-    for (Tetrahedron *t = source->tet_list_begin.next; t != &source->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(source))
         EXPECT_EQ(t->index, k++);
     k = 0;
-    for (EdgeClass *e = source->edge_list_begin.next; e != &source->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(source))
         EXPECT_EQ(e->index, k++);
     free_triangulation(source);
     free_triangulation(copy);
@@ -433,7 +419,7 @@ TEST(CopyTriangulation, DedupFormSharesConePoints)
     EXPECT_EQ(malloc_calls() - before,
               1 + source->num_tetrahedra + count_the_edge_classes(source) + source->num_cusps);
     // The name is still a string of the copy's own.
-    source->name = static_cast<char *>(my_malloc(3));
+    source->name = my_new<char>(3);
     std::snprintf(source->name, 3, "A1");
     Triangulation *named_copy = nullptr;
     {
@@ -443,12 +429,12 @@ TEST(CopyTriangulation, DedupFormSharesConePoints)
     ASSERT_NE(named_copy->name, nullptr);
     EXPECT_NE(named_copy->name, source->name);
     EXPECT_STREQ(named_copy->name, "A1");
-    for (Cusp *c = named_copy->cusp_list_begin.next; c != &named_copy->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(named_copy))
         c->cone_points = nullptr;
     free_triangulation(named_copy);
 
     // The shared arrays are released once, with the source.
-    for (Cusp *c = dedup_copy->cusp_list_begin.next; c != &dedup_copy->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(dedup_copy))
         c->cone_points = nullptr;
     free_triangulation(dedup_copy);
     free_triangulation(shared_copy);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel.h"
+#include "lists.h"
 #include "current_curve_basis.h"
 #include "peripheral_curves.h"
 #include "shortest_cusp_basis.h"

@@ -15,6 +15,7 @@
 #include "shortest_cusp_basis.h"
 #include "triangulations.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
 
@@ -172,7 +173,7 @@ TEST(ComputeCuspShapes, ACurveThatDoesNotCloseEndsInAFatalError)
                 if (child.exit_status == 0)
                     continue;
                 EXPECT_EQ(child.exit_status, 1) << t << v << f;
-                EXPECT_EQ(child.err, fatal_error_line("compute_translation", "cusp_shapes")) << t << v << f;
+                EXPECT_EQ(child.err, fatal_line("compute_translation", "cusp_shapes")) << t << v << f;
                 stopped++;
             }
     EXPECT_GT(stopped, 0);

@@ -7,6 +7,7 @@
 
 #include "dedup_forms.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "cusps.h"
 #include "find_cusp.h"
@@ -25,7 +26,7 @@ void strip_cusps(Triangulation *manifold)
         remove_cusp(dead);
         my_free(dead);
     }
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++)
             tet->cusp[v] = nullptr;
     manifold->num_cusps = manifold->num_or_cusps = manifold->num_nonor_cusps = 0;
@@ -41,11 +42,11 @@ TEST(Cusps, OneCuspAtAllEightCorners)
 {
     Triangulation *manifold = read_fixture("F1.tri");
     ASSERT_NE(manifold, nullptr);
-    ASSERT_EQ(count_cusp_records(manifold), 1);
+    ASSERT_EQ(list_count(all_cusps(manifold)), 1);
     Cusp *cusp = cusp_at(manifold, 0);
     EXPECT_EQ(cusp->index, 0);
     EXPECT_EQ(cusp->is_finite, FALSE);
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++)
             EXPECT_EQ(tet->cusp[v], cusp);
     free_triangulation(manifold);
@@ -66,7 +67,7 @@ TEST(Cusps, VertexClassesFollowTheGluings)
     // Rebuilt as finite vertices: the same classes, indices -1, -2.
     strip_cusps(manifold);
     create_fake_cusps(manifold);
-    ASSERT_EQ(count_cusp_records(manifold), 2);
+    ASSERT_EQ(list_count(all_cusps(manifold)), 2);
     EXPECT_EQ(cusp_at(manifold, 0)->index, -1);
     EXPECT_EQ(cusp_at(manifold, 1)->index, -2);
     EXPECT_EQ(cusp_at(manifold, 0)->is_finite, TRUE);
@@ -80,7 +81,7 @@ TEST(Cusps, VertexClassesFollowTheGluings)
     strip_cusps(manifold);
     create_one_cusp(manifold, tet, FALSE, 2, 0);
     create_fake_cusps(manifold);
-    ASSERT_EQ(count_cusp_records(manifold), 2);
+    ASSERT_EQ(list_count(all_cusps(manifold)), 2);
     EXPECT_EQ(tet->cusp[3]->index, 0);
     EXPECT_EQ(tet->cusp[0]->index, -1);
     EXPECT_EQ(tet->cusp[0]->is_finite, TRUE);
@@ -98,7 +99,7 @@ TEST(Cusps, CreateCuspsRefusesExistingCusps)
         {"num_or_cusps", [](Triangulation *m) { m->num_or_cusps = 1; }},
         {"num_nonor_cusps", [](Triangulation *m) { m->num_nonor_cusps = 1; }},
         {"cusp list", [](Triangulation *m) {
-             Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+             Cusp *cusp = my_new<Cusp>(1);
              initialize_cusp(cusp);
              insert_cusp_before(cusp, &m->cusp_list_end);
          }},
@@ -125,7 +126,7 @@ TEST(Cusps, CountByTopology)
     const CuspTopology topologies[] = {torus_cusp, Klein_bottle_cusp, cusp_topology_unknown,
                                        orbifold_cusp_2, Klein_bottle_cusp};
     for (CuspTopology topology : topologies) {
-        Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        Cusp *cusp = my_new<Cusp>(1);
         initialize_cusp(cusp);
         cusp->topology = topology;
         insert_cusp_before(cusp, &manifold->cusp_list_end);
@@ -151,7 +152,7 @@ TEST(Cusps, EulerCharacteristicsOfTheLinks)
         for (const Case &c : cases) {
             Triangulation *manifold = read_fixture(c.fixture);
             ASSERT_NE(manifold, nullptr);
-            for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+            for (Cusp *cusp : all_cusps(manifold))
                 cusp->euler_characteristic = 99;
             compute_cusp_Euler_characteristics(manifold);
             for (size_t k = 0; k < c.euler_characteristic.size(); k++)
@@ -168,7 +169,7 @@ namespace {
 Triangulation *F1_with_a_lone_corner()
 {
     Triangulation *manifold = read_fixture("F1.tri");
-    Cusp *lone = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    Cusp *lone = my_new<Cusp>(1);
     initialize_cusp(lone);
     lone->index = 1;
     insert_cusp_before(lone, &manifold->cusp_list_end);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dedup_forms.h"
+#include "lists.h"
 #include "kernel.h"
 #include "cusps.h"
 #include "simplify_triangulation.h"
@@ -23,16 +24,6 @@ const std::string singular_figure_eight =
 
 std::string fixture(const std::string &name) { return file_contents(test_data_path("dedup/" + name)); }
 
-template <class Record>
-int position(Record *begin, Record *end, Record *record)
-{
-    int k = 0;
-    for (Record *r = begin->next; r != end; r = r->next, k++)
-        if (r == record)
-            return k;
-    return -1;
-}
-
 // The combinatorics of a triangulation in list order: tetrahedra with their
 // neighbours (by position), gluings and edge classes (by position), then the
 // edge classes with their valence and singular data.
@@ -40,20 +31,20 @@ std::vector<double> combinatorics(Triangulation *m)
 {
     std::vector<double> out;
     out.push_back(m->num_tetrahedra);
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(m)) {
         for (int f = 0; f < 4; f++) {
-            out.push_back(position(&m->tet_list_begin, &m->tet_list_end, t->neighbor[f]));
+            out.push_back(list_position(m, t->neighbor[f]));
             out.push_back(t->gluing[f]);
         }
         for (int e = 0; e < 6; e++)
-            out.push_back(position(&m->edge_list_begin, &m->edge_list_end, t->edge_class[e]));
+            out.push_back(list_position(m, t->edge_class[e]));
     }
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+    for (EdgeClass *e : all_edge_classes(m)) {
         out.push_back(e->order);
         out.push_back(e->is_singular);
         out.push_back(e->singular_index);
         out.push_back(e->singular_order);
-        out.push_back(position(&m->tet_list_begin, &m->tet_list_end, e->incident_tet));
+        out.push_back(list_position(m, e->incident_tet));
         out.push_back(e->incident_edge_index);
     }
     return out;
@@ -69,12 +60,12 @@ std::vector<std::vector<double>> randomized(const KernelForms *forms, const std:
     std::vector<std::vector<double>> runs;
     if (m == nullptr)
         return runs;
-    srand(seed);
+    std::srand(seed);
     for (int round = 0; round < 3; round++) {
         randomize_triangulation(m);
         runs.push_back(combinatorics(m));
     }
-    runs.push_back({static_cast<double>(rand())});
+    runs.push_back({static_cast<double>(std::rand())});
     free_triangulation(m);
     return runs;
 }
@@ -83,8 +74,8 @@ std::vector<std::vector<double>> randomized(const KernelForms *forms, const std:
 
 TEST(DedupForms, RandomizationMatchesTheSharedForm)
 {
-    const std::string texts[] = {fixture("figure_eight"), fixture("sister"), singular_figure_eight,
-                                 fixture("A_cover")};
+    const std::string texts[] = {fixture("figure_eight.tri"), fixture("sister.tri"), singular_figure_eight,
+                                 fixture("A_cover.tri")};
     for (const std::string &text : texts) {
         Triangulation *m = read_triangulation_text(text);
         ASSERT_NE(m, nullptr);
@@ -109,11 +100,11 @@ TEST(DedupForms, RandomizationKeepsTheSingularEdge)
     FormsScope scope(&dedup_forms);
     Triangulation *m = read_triangulation_text(singular_figure_eight);
     ASSERT_NE(m, nullptr);
-    srand(7);
+    std::srand(7);
     for (int round = 0; round < 5; round++) {
         randomize_triangulation(m);
         int singular = 0;
-        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+        for (EdgeClass *e : all_edge_classes(m))
             if (e->is_singular) {
                 singular++;
                 EXPECT_EQ(e->singular_index, 0);
@@ -129,10 +120,10 @@ TEST(DedupForms, ReaderLeavesCuspsWithoutConePoints)
     int before = malloc_calls();
     {
         FormsScope scope(&dedup_forms);
-        Triangulation *m = read_triangulation_text(fixture("As3"));
+        Triangulation *m = read_triangulation_text(fixture("As3.tri"));
         ASSERT_NE(m, nullptr);
         ASSERT_NE(m->cusp_list_begin.next, &m->cusp_list_end);
-        for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+        for (Cusp *c : all_cusps(m)) {
             EXPECT_EQ(c->num_cone_points, 0);
             EXPECT_EQ(c->cone_points, nullptr);
         }
@@ -141,10 +132,10 @@ TEST(DedupForms, ReaderLeavesCuspsWithoutConePoints)
     EXPECT_EQ(malloc_calls(), before);
 
     // The shared reader, on the same file, does give the singular edge's ends.
-    Triangulation *m = read_triangulation_text(fixture("As3"));
+    Triangulation *m = read_triangulation_text(fixture("As3.tri"));
     ASSERT_NE(m, nullptr);
     int cone_points = 0;
-    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(m))
         cone_points += c->num_cone_points;
     EXPECT_EQ(cone_points, 2);
     free_triangulation(m);
@@ -155,7 +146,7 @@ TEST(DedupForms, ReaderLeavesCuspsWithoutConePoints)
 // consistent triangulation never gives: the values are the shared ones.
 TEST(DedupForms, CuspEulerCharacteristicsAgreeOnConsistentTriangulations)
 {
-    for (const char *name : {"figure_eight", "sister", "A", "As3", "A_cover", "two_A"}) {
+    for (const char *name : {"figure_eight.tri", "sister.tri", "A.tri", "As3.tri", "A_cover.tri", "two_A.tri"}) {
         std::vector<int> shared, dedup;
         for (const KernelForms *forms : {&shared_forms, &dedup_forms}) {
             FormsScope scope(forms);
@@ -163,7 +154,7 @@ TEST(DedupForms, CuspEulerCharacteristicsAgreeOnConsistentTriangulations)
             ASSERT_NE(m, nullptr) << name;
             compute_cusp_Euler_characteristics(m);
             std::vector<int> &values = forms == &shared_forms ? shared : dedup;
-            for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next)
+            for (Cusp *c : all_cusps(m))
                 values.push_back(c->euler_characteristic);
             free_triangulation(m);
         }
@@ -171,9 +162,9 @@ TEST(DedupForms, CuspEulerCharacteristicsAgreeOnConsistentTriangulations)
     }
     // The figure-eight knot complement has one torus cusp.
     FormsScope scope(&dedup_forms);
-    Triangulation *m = read_triangulation_text(fixture("figure_eight"));
+    Triangulation *m = read_triangulation_text(fixture("figure_eight.tri"));
     compute_cusp_Euler_characteristics(m);
     ASSERT_EQ(m->num_cusps, 1);
-    EXPECT_EQ(m->cusp_list_begin.next->euler_characteristic, 0);
+    EXPECT_EQ(cusp_at(m, 0)->euler_characteristic, 0);
     free_triangulation(m);
 }

@@ -50,7 +50,7 @@ bool exists(const std::string &path)
 }
 
 // Runs dedup in the fixture directory, so that the lists name fixtures by
-// their bare names.
+// their file names alone.
 ChildResult run_dedup(const std::vector<std::string> &args)
 {
     return run_program("dedup", args, test_data_path("dedup"));
@@ -63,15 +63,17 @@ struct ListCase {
 };
 
 const ListCase list_cases[] = {
-    {"relabelled, singular and repeated", "A\nB\nArel\nAs3\nAs7\nA\nA\n", "A\nB\nAs3\n\n"},
-    {"figure-eight, relabelled copy, sister", "figure_eight\nfigure_eight_relabelled\nsister\n",
-     "figure_eight\nsister\n\n"},
-    {"extra tokens and leading blanks", "  A 12 third more\n\tB\t7 x\nArel 3 A\n", "  A 12 third more\n\tB\t7 x\n\n"},
-    {"last line without a newline", "A\nB", "A\nB\n"},
-    {"one entry", "A\n", "A\n\n"},
-    {"blank lines are no entries", "\nA\n   \n\t\nArel\n\nB\n\n", "A\nB\n\n"},
-    {"carriage returns kept", "A\r\nArel\r\nB\r\n", "A\r\nB\r\n\n"},
-    {"a cover is not one component of a disjoint union", "A_cover\ntwo_A\n", "A_cover\ntwo_A\n\n"},
+    {"relabelled, singular and repeated", "A.tri\nB.tri\nArel.tri\nAs3.tri\nAs7.tri\nA.tri\nA.tri\n",
+     "A.tri\nB.tri\nAs3.tri\n\n"},
+    {"figure-eight, relabelled copy, sister", "figure_eight.tri\nfigure_eight_relabelled.tri\nsister.tri\n",
+     "figure_eight.tri\nsister.tri\n\n"},
+    {"extra tokens and leading blanks", "  A.tri 12 third more\n\tB.tri\t7 x\nArel.tri 3 A\n",
+     "  A.tri 12 third more\n\tB.tri\t7 x\n\n"},
+    {"last line without a newline", "A.tri\nB.tri", "A.tri\nB.tri\n"},
+    {"one entry", "A.tri\n", "A.tri\n\n"},
+    {"blank lines are no entries", "\nA.tri\n   \n\t\nArel.tri\n\nB.tri\n\n", "A.tri\nB.tri\n\n"},
+    {"carriage returns kept", "A.tri\r\nArel.tri\r\nB.tri\r\n", "A.tri\r\nB.tri\r\n\n"},
+    {"a cover is not one component of a disjoint union", "A_cover.tri\ntwo_A.tri\n", "A_cover.tri\ntwo_A.tri\n\n"},
 };
 
 }  // namespace
@@ -105,10 +107,10 @@ TEST(DedupProgram, EmptyListGivesAnEmptyOutputListAndNoOutput)
 TEST(DedupProgram, ItsOwnOutputComesBackUnchanged)
 {
     ScratchDir dir;
-    write_file(dir.file("list"), "A\nB\nArel\nAs3\nAs7\n");
+    write_file(dir.file("list"), "A.tri\nB.tri\nArel.tri\nAs3.tri\nAs7.tri\n");
     ChildResult first = run_dedup({dir.file("list"), dir.file("out1")});
     ChildResult second = run_dedup({dir.file("out1"), dir.file("out2")});
-    EXPECT_EQ(first.out, "A\nB\nAs3\n\n");
+    EXPECT_EQ(first.out, "A.tri\nB.tri\nAs3.tri\n\n");
     EXPECT_EQ(second.exit_status, 0);
     EXPECT_EQ(second.out, first.out);
     EXPECT_EQ(file_contents(dir.file("out2")), file_contents(dir.file("out1")));
@@ -120,13 +122,13 @@ TEST(DedupProgram, SameInputAndOutputListRewritesItWithoutDuplicates)
     // Longer than any stdio buffer, so that a list truncated before it is read
     // through would show.
     std::string padding(40000, ' ');
-    std::string first = "A" + padding + "first\n";
-    write_file(dir.file("list"), first + "Arel" + padding + "second\nB\nA\n");
+    std::string first = "A.tri" + padding + "first\n";
+    write_file(dir.file("list"), first + "Arel.tri" + padding + "second\nB.tri\nA.tri\n");
     ChildResult result = run_dedup({dir.file("list"), dir.file("list")});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, first + "B\n\n");
-    EXPECT_EQ(file_contents(dir.file("list")), first + "B\n\n");
+    EXPECT_EQ(result.out, first + "B.tri\n\n");
+    EXPECT_EQ(file_contents(dir.file("list")), first + "B.tri\n\n");
 }
 
 TEST(DedupProgram, LongLinesAndLongPathsAreWholeEntries)
@@ -134,13 +136,13 @@ TEST(DedupProgram, LongLinesAndLongPathsAreWholeEntries)
     ScratchDir dir;
     // A path of more than 200 characters naming a copy of A.
     std::string long_name = std::string(230, 'p');
-    write_file(dir.file(long_name), file_contents(test_data_path("dedup/A")));
+    write_file(dir.file(long_name), file_contents(test_data_path("dedup/A.tri")));
     std::string long_path = dir.file(long_name);
     ASSERT_GT(long_path.size(), 200u);
     // A line of more than 400 characters, with a third token of more than 200.
-    std::string long_line = "B" + std::string(150, ' ') + "42 " + std::string(300, 't') + " tail\n";
+    std::string long_line = "B.tri" + std::string(150, ' ') + "42 " + std::string(300, 't') + " tail\n";
     ASSERT_GT(long_line.size(), 400u);
-    write_file(dir.file("list"), long_path + "\n" + long_line + "A\n" + long_path + " again\n");
+    write_file(dir.file("list"), long_path + "\n" + long_line + "A.tri\n" + long_path + " again\n");
     ChildResult result = run_dedup({dir.file("list"), dir.file("out")});
     std::string survivors = long_path + "\n" + long_line + "\n";
     EXPECT_EQ(result.exit_status, 0);
@@ -156,9 +158,9 @@ struct FatalCase {
 };
 
 const FatalCase fatal_cases[] = {
-    {"listed file missing", "A\nno_such_file\n", "error opening no_such_file.\n" + fatal_in_remove_duplicates},
-    {"listed file fails verification", "A\nunverified\n", "failed to verify tri\n" + fatal_in_remove_duplicates},
-    {"listed path is a directory", "A\n.\n",
+    {"listed file missing", "A.tri\nno_such_file\n", "error opening no_such_file.\n" + fatal_in_remove_duplicates},
+    {"listed file fails verification", "A.tri\nunverified.tri\n", "failed to verify tri\n" + fatal_in_remove_duplicates},
+    {"listed path is a directory", "A.tri\n.\n",
      "A fatal error has occurred in the function bad file() in the file poo.\n"},
 };
 
@@ -181,7 +183,7 @@ TEST(DedupProgram, FatalErrorsLeaveAnExistingOutputListIntact)
 TEST(DedupProgram, ArgumentErrors)
 {
     ScratchDir dir;
-    write_file(dir.file("list"), "A\n");
+    write_file(dir.file("list"), "A.tri\n");
     mkdir(dir.file("a_directory").c_str(), 0755);
     struct ArgumentCase {
         const char *name;
@@ -210,7 +212,7 @@ TEST(DedupProgram, WriteErrorOnTheOutputListIsFatal)
     if (!exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     ScratchDir dir;
-    write_file(dir.file("list"), "A\n");
+    write_file(dir.file("list"), "A.tri\n");
     ChildResult result = run_dedup({dir.file("list"), "/dev/full"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err,

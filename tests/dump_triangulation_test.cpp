@@ -19,12 +19,12 @@ struct DumpFixture {
     Triangulation *m;
     DumpFixture()
     {
-        m = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+        m = my_new<Triangulation>(1);
         initialize_triangulation(m);
         m->num_tetrahedra = 2;
         Tetrahedron *t[2];
         for (int k = 0; k < 2; k++) {
-            t[k] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+            t[k] = my_new<Tetrahedron>(1);
             initialize_tetrahedron(t[k]);
             t[k]->index = 99;  // the dump numbers them itself
             insert_tetrahedron_before(t[k], &m->tet_list_end);
@@ -38,7 +38,7 @@ struct DumpFixture {
 
         EdgeClass *e[2];
         for (int k = 0; k < 2; k++) {
-            e[k] = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+            e[k] = my_new<EdgeClass>(1);
             initialize_edge_class(e[k]);
             insert_edge_class_before(e[k], &m->edge_list_end);
         }
@@ -52,14 +52,14 @@ struct DumpFixture {
 
         Cusp *c[2];
         for (int k = 0; k < 2; k++) {
-            c[k] = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+            c[k] = my_new<Cusp>(1);
             initialize_cusp(c[k]);
             insert_cusp_before(c[k], &m->cusp_list_end);
         }
         c[0]->index = 0;
         c[0]->euler_characteristic = -2;
         c[0]->num_cone_points = 2;
-        c[0]->cone_points = static_cast<int *>(my_malloc(2 * sizeof(int)));
+        c[0]->cone_points = my_new<int>(2);
         c[0]->cone_points[0] = 2;
         c[0]->cone_points[1] = 0;
         c[1]->index = -1;
@@ -174,13 +174,13 @@ TEST(DumpTriangulation, HandlesFollowTheEulerCharacteristic)
         {4, "\t0:\t  (|)\t\t\n"},
     };
     for (const HandleCase &c : cases) {
-        Triangulation *m = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+        Triangulation *m = my_new<Triangulation>(1);
         initialize_triangulation(m);
-        Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+        Cusp *cusp = my_new<Cusp>(1);
         initialize_cusp(cusp);
         cusp->index = 0;
         cusp->euler_characteristic = c.euler_characteristic;
-        cusp->cone_points = static_cast<int *>(my_malloc(0));
+        cusp->cone_points = my_new<int>(0);
         insert_cusp_before(cusp, &m->cusp_list_end);
         std::string expected = std::string("------------------------------------------------------\n Cusps:\n") +
                                c.line + "\n------------------------------------------------------\n";
@@ -191,7 +191,7 @@ TEST(DumpTriangulation, HandlesFollowTheEulerCharacteristic)
 
 TEST(DumpTriangulation, EmptyTriangulationPrintsOnlyTheFrame)
 {
-    Triangulation *m = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *m = my_new<Triangulation>(1);
     initialize_triangulation(m);
     const char expected[] = "------------------------------------------------------\n"
                             " Cusps:\n"

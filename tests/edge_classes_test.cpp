@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "edge_classes.h"
 #include "triangulations.h"
@@ -44,7 +45,7 @@ TEST(EdgeClasses, OneTetrahedronGluedToItself)
         create_edge_classes(manifold);
         Tetrahedron *tet = tet_at(manifold, 0);
         int total = 0;
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        for (EdgeClass *edge : all_edge_classes(manifold)) {
             total += edge->order;
             int members = 0;
             for (int e = 0; e < 6; e++)
@@ -59,7 +60,7 @@ TEST(EdgeClasses, OneTetrahedronGluedToItself)
         EXPECT_EQ(total, 6);
         // Classes are listed in the order of the first edge at which each is met.
         int previous = -1;
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        for (EdgeClass *edge : all_edge_classes(manifold)) {
             EXPECT_GT(edge->incident_edge_index, previous);
             for (int e = 0; e < edge->incident_edge_index; e++)
                 EXPECT_NE(tet->edge_class[e], edge);
@@ -84,8 +85,8 @@ TEST(EdgeClasses, ReplaceDropsSingularDataAndOldRecords)
     ASSERT_EQ(old_first->is_singular, TRUE);
     replace_edge_classes(manifold);
     EXPECT_EQ(malloc_calls(), before);
-    EXPECT_EQ(count_edge_classes(manifold), 2);
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    EXPECT_EQ(list_count(all_edge_classes(manifold)), 2);
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         EXPECT_EQ(edge->order, 6);
         EXPECT_EQ(edge->is_singular, FALSE);
         EXPECT_EQ(edge->singular_index, -1);
@@ -128,7 +129,7 @@ TEST(EdgeClasses, OrientationsFollowTheParityOfTheGluings)
     // Odd gluings only: every edge right-handed.
     Triangulation *manifold = read_triangulation_text(file_contents(test_data_path("F1.tri")));
     ASSERT_NE(manifold, nullptr);
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int e = 0; e < 6; e++)
             EXPECT_EQ(tet->edge_orientation[e], right_handed);
     free_triangulation(manifold);
@@ -147,7 +148,7 @@ TEST(EdgeClasses, OrientationsFollowTheParityOfTheGluings)
             bool agree = tet->edge_orientation[e] == tet->edge_orientation[image_edge(tet, f, e)];
             EXPECT_EQ(agree, parity[tet->gluing[f]] == 1) << "face " << f << " edge " << e;
         }
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         EXPECT_EQ(edge->incident_tet->edge_orientation[edge->incident_edge_index], right_handed);
     free_triangulation(manifold);
 }

@@ -50,14 +50,14 @@ template <typename T> T scripted(const std::vector<T> &script, size_t n) { retur
 SolutionType scripted_solver(Triangulation *manifold, Boolean use_previous_solution)
 {
     SolveCall call{manifold->approach_value, use_previous_solution, {}};
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         call.edge_inner_products.push_back(edge->inner_product[ultimate]);
     calls.push_back(call);
 
-    const double mark = -1.0 - (double)calls.size();
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    const double mark = -1.0 - static_cast<double>(calls.size());
+    for (EdgeClass *edge : all_edge_classes(manifold))
         edge->inner_product[ultimate] = mark;
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+    for (Cusp *cusp : all_cusps(manifold))
         cusp->inner_product[ultimate] = 0.0;
 
     SolutionType type = scripted(scripted_types, calls.size() - 1);
@@ -205,7 +205,7 @@ SolutionType restore_measuring_solver(Triangulation *manifold, Boolean use_previ
 {
     if (use_previous_solution && (last_type == solution_not_found || last_type == solution_unrealizable)) {
         restores_seen++;
-        for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+        for (Tetrahedron *tet : all_tetrahedra(manifold)) {
             if ((tet->orientation_parameter[ultimate] > 0.0) != (tet->orientation_parameter[saved_slot] > 0.0))
                 orientation_flips++;
             for (int e = 0; e < 6; e++)
@@ -231,7 +231,7 @@ TEST(FindStructure, RestoredSolutionKeepsItsBranches)
 
     Triangulation *manifold = read_triangulation_text(folded_text);
     ASSERT_NE(manifold, nullptr);
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         edge->singular_order = 2.1;
     last_type = solution_none;
     restores_seen = orientation_flips = 0;

@@ -19,6 +19,7 @@
 #include "triangulations.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
 

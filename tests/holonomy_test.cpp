@@ -14,6 +14,7 @@
 #include "peripheral_curves.h"
 #include "triangulations.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
 

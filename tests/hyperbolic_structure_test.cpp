@@ -4,27 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "hyperbolic_structure.h"
 #include "triangulations.h"
 
 namespace {
-Triangulation *new_triangulation_of(int n)
-{
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
-    initialize_triangulation(manifold);
-    manifold->num_tetrahedra = n;
-    for (int k = 0; k < n; k++) {
-        Tetrahedron *tet = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
-        initialize_tetrahedron(tet);
-        insert_tetrahedron_before(tet, &manifold->tet_list_end);
-    }
-    return manifold;
-}
-
 void push_history(Tetrahedron *tet, FillingStatus h, EdgeIndex wide_angle)
 {
-    ShapeInversion *node = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+    ShapeInversion *node = my_new<ShapeInversion>(1);
     node->wide_angle = wide_angle;
     node->next = tet->shape_history[h];
     tet->shape_history[h] = node;
@@ -34,13 +23,13 @@ void push_history(Tetrahedron *tet, FillingStatus h, EdgeIndex wide_angle)
 // the complete shape, tetrahedron 2 nothing: 5 blocks in all.
 int attach_shapes(Triangulation *manifold)
 {
-    Tetrahedron *t0 = manifold->tet_list_begin.next;
-    Tetrahedron *t1 = t0->next;
-    t0->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
-    t0->shape[filled] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    Tetrahedron *t0 = tet_at(manifold, 0);
+    Tetrahedron *t1 = tet_at(manifold, 1);
+    t0->shape[complete] = my_new<TetShape>(1);
+    t0->shape[filled] = my_new<TetShape>(1);
     push_history(t0, complete, 1);
     push_history(t0, filled, 2);
-    t1->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    t1->shape[complete] = my_new<TetShape>(1);
     return 5;
 }
 }  // namespace
@@ -48,7 +37,7 @@ int attach_shapes(Triangulation *manifold)
 TEST(RemoveHyperbolicStructures, ReleasesEveryShapeAndHistoryOnce)
 {
     int start = malloc_calls();
-    Triangulation *manifold = new_triangulation_of(3);
+    Triangulation *manifold = new_unglued_triangulation(3);
     int with_records = malloc_calls();
     int blocks = attach_shapes(manifold);
     ASSERT_EQ(malloc_calls(), with_records + blocks);
@@ -58,7 +47,7 @@ TEST(RemoveHyperbolicStructures, ReleasesEveryShapeAndHistoryOnce)
     remove_hyperbolic_structures(manifold);
 
     EXPECT_EQ(malloc_calls(), with_records);
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int h = 0; h < 2; h++) {
             EXPECT_EQ(tet->shape[h], nullptr);
             EXPECT_EQ(tet->shape_history[h], nullptr);
@@ -77,7 +66,7 @@ TEST(RemoveHyperbolicStructures, NoSolutionMeansNothingIsReleased)
 {
     // With the complete structure unsolved the shapes are not touched, but
     // the filled type is reset all the same.
-    Triangulation *manifold = new_triangulation_of(2);
+    Triangulation *manifold = new_unglued_triangulation(2);
     int blocks_before = malloc_calls();
     attach_shapes(manifold);
     int with_shapes = malloc_calls();
@@ -87,7 +76,7 @@ TEST(RemoveHyperbolicStructures, NoSolutionMeansNothingIsReleased)
     remove_hyperbolic_structures(manifold);
 
     EXPECT_EQ(malloc_calls(), with_shapes);
-    EXPECT_NE(manifold->tet_list_begin.next->shape[complete], nullptr);
+    EXPECT_NE(tet_at(manifold, 0)->shape[complete], nullptr);
     EXPECT_EQ(manifold->solution_type[complete], solution_none);
     EXPECT_EQ(manifold->solution_type[filled], solution_none);
     free_triangulation(manifold);
@@ -96,9 +85,9 @@ TEST(RemoveHyperbolicStructures, NoSolutionMeansNothingIsReleased)
 
 TEST(RemoveHyperbolicStructures, LeavesTheOrbifoldSolverDataAlone)
 {
-    Triangulation *manifold = new_triangulation_of(1);
-    Tetrahedron *tet = manifold->tet_list_begin.next;
-    EdgeClass *edge = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    Triangulation *manifold = new_unglued_triangulation(1);
+    Tetrahedron *tet = tet_at(manifold, 0);
+    EdgeClass *edge = my_new<EdgeClass>(1);
     initialize_edge_class(edge);
     insert_edge_class_before(edge, &manifold->edge_list_end);
     for (int e = 0; e < 6; e++) {
@@ -108,7 +97,7 @@ TEST(RemoveHyperbolicStructures, LeavesTheOrbifoldSolverDataAlone)
     tet->Gram_matrix[1][2] = -0.75;
     tet->orientation_parameter[ultimate] = 0.25;
     edge->inner_product[ultimate] = -1.5;
-    tet->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    tet->shape[complete] = my_new<TetShape>(1);
     manifold->solution_type[complete] = solution_geometric;
 
     remove_hyperbolic_structures(manifold);

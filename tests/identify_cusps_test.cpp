@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "my_identify_solution_type.h"
 #include "triangulations.h"

@@ -12,6 +12,7 @@
 #include "identify_solution_type.h"
 #include "triangulations.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dedup_forms.h"
+#include "lists.h"
 #include "kernel.h"
 #include "isometry_cusped.h"
 #include "triangulations.h"
@@ -14,25 +15,15 @@
 
 namespace {
 
-Triangulation *read_dedup_fixture(const std::string &name) { return read_fixture("dedup/" + name); }
 
-
-int position_in_list(Triangulation *manifold, Tetrahedron *tet)
-{
-    int k = 0;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next, k++)
-        if (t == tet)
-            return k;
-    return -1;
-}
 
 // Checks, face by face and edge by edge, that the image and map fields of
 // manifold0's tetrahedra describe an isometry onto manifold1. Empty when they do.
 std::string isometry_fault(Triangulation *manifold0, Triangulation *manifold1)
 {
     std::vector<bool> taken(manifold1->num_tetrahedra, false);
-    for (Tetrahedron *tet = manifold0->tet_list_begin.next; tet != &manifold0->tet_list_end; tet = tet->next) {
-        int k = position_in_list(manifold1, tet->image);
+    for (Tetrahedron *tet : all_tetrahedra(manifold0)) {
+        int k = list_position(manifold1, tet->image);
         if (k < 0)
             return "an image outside manifold1";
         if (taken[k])
@@ -69,22 +60,22 @@ struct SameCase {
 };
 
 const SameCase same_cases[] = {
-    {"A", "A", TRUE},
-    {"A", "Arel", TRUE},
-    {"Arel", "A", TRUE},
-    {"A", "B", FALSE},
-    {"A", "As3", FALSE},       // one edge singular in one of them only
-    {"As3", "A", FALSE},
-    {"As3", "As7", TRUE},      // cone orders are not compared
-    {"figure_eight", "figure_eight_relabelled", TRUE},
-    {"figure_eight_relabelled", "figure_eight", TRUE},
-    {"figure_eight", "sister", FALSE},
-    {"sister", "sister", TRUE},
-    {"A_cover", "A_cover", TRUE},
+    {"A.tri", "A.tri", TRUE},
+    {"A.tri", "Arel.tri", TRUE},
+    {"Arel.tri", "A.tri", TRUE},
+    {"A.tri", "B.tri", FALSE},
+    {"A.tri", "As3.tri", FALSE},       // one edge singular in one of them only
+    {"As3.tri", "A.tri", FALSE},
+    {"As3.tri", "As7.tri", TRUE},      // cone orders are not compared
+    {"figure_eight.tri", "figure_eight_relabelled.tri", TRUE},
+    {"figure_eight_relabelled.tri", "figure_eight.tri", TRUE},
+    {"figure_eight.tri", "sister.tri", FALSE},
+    {"sister.tri", "sister.tri", TRUE},
+    {"A_cover.tri", "A_cover.tri", TRUE},
     // The cover maps onto one component of two_A, each of its tetrahedra to
     // the same one: not a bijection, so not the same.
-    {"A_cover", "two_A", FALSE},
-    {"two_A", "A_cover", FALSE},
+    {"A_cover.tri", "two_A.tri", FALSE},
+    {"two_A.tri", "A_cover.tri", FALSE},
 };
 
 }  // namespace
@@ -109,14 +100,14 @@ TEST(SameTriangulation, TableOfPairs)
 TEST(SameTriangulation, SameFileIsFoundAtTheFirstAttempt)
 {
     FormsScope scope(&dedup_forms);
-    for (const char *name : {"A", "figure_eight", "sister"}) {
+    for (const char *name : {"A.tri", "figure_eight.tri", "sister.tri"}) {
         Triangulation *m0 = read_dedup_fixture(name);
         Triangulation *m1 = read_dedup_fixture(name);
-        ASSERT_TRUE(same_triangulation(m0, m1)) << name;
+        ASSERT_EQ(same_triangulation(m0, m1), TRUE) << name;
         // First tetrahedron of manifold1, identity map; and so on throughout.
-        Tetrahedron *t1 = m1->tet_list_begin.next;
-        for (Tetrahedron *t0 = m0->tet_list_begin.next; t0 != &m0->tet_list_end; t0 = t0->next, t1 = t1->next) {
-            EXPECT_EQ(t0->image, t1) << name;
+        int k = 0;
+        for (Tetrahedron *t0 : all_tetrahedra(m0)) {
+            EXPECT_EQ(t0->image, tet_at(m1, k++)) << name;
             EXPECT_EQ(t0->map, identity_permutation) << name;
         }
         free_triangulation(m0);
@@ -129,16 +120,16 @@ TEST(SameTriangulation, SameFileIsFoundAtTheFirstAttempt)
 TEST(SameTriangulation, TakesTheFirstMapInTableOrder)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_dedup_fixture("A");
-    Triangulation *m1 = read_dedup_fixture("Arel");
-    ASSERT_TRUE(same_triangulation(m0, m1));
-    Tetrahedron *tet0 = m0->tet_list_begin.next;
+    Triangulation *m0 = read_dedup_fixture("A.tri");
+    Triangulation *m1 = read_dedup_fixture("Arel.tri");
+    ASSERT_EQ(same_triangulation(m0, m1), TRUE);
+    Tetrahedron *tet0 = tet_at(m0, 0);
     Permutation found = tet0->map;
     int found_index = index_by_permutation[found];
     ASSERT_GE(found_index, 0);
     EXPECT_NE(found, identity_permutation);  // Arel is relabelled
     for (int i = 0; i < found_index; i++) {
-        tet0->image = m1->tet_list_begin.next;
+        tet0->image = tet_at(m1, 0);
         tet0->map = permutation_by_index[i];
         EXPECT_NE(isometry_fault(m0, m1), "") << "map " << i << " also works and comes first";
     }
@@ -154,7 +145,7 @@ TEST(SameTriangulation, LabelsAndOrdersAreNotCompared)
     Triangulation *m0 = read_triangulation_text("% ulk\nx\n 1 1 3.000 1vu 1xu 1xw 1vw\n 2 2 5.000 1wu 1vx\n");
     Triangulation *m1 = read_triangulation_text("% ulk\nx\n 1 2 0.000 1vu 1xu 1xw 1vw\n 2 1 2.000 1wu 1vx\n");
     ASSERT_TRUE(m0 != nullptr && m1 != nullptr);
-    EXPECT_TRUE(same_triangulation(m0, m1));
+    EXPECT_EQ(same_triangulation(m0, m1), TRUE);
     free_triangulation(m0);
     free_triangulation(m1);
 }
@@ -162,14 +153,14 @@ TEST(SameTriangulation, LabelsAndOrdersAreNotCompared)
 TEST(SameTriangulation, DifferentCountsWriteNoImage)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_dedup_fixture("A");
-    Triangulation *m1 = read_dedup_fixture("figure_eight");
+    Triangulation *m0 = read_dedup_fixture("A.tri");
+    Triangulation *m1 = read_dedup_fixture("figure_eight.tri");
     Tetrahedron marker;
-    Tetrahedron *tet0 = m0->tet_list_begin.next;
+    Tetrahedron *tet0 = tet_at(m0, 0);
     tet0->image = &marker;
     tet0->map = 0x1B;
-    EXPECT_FALSE(same_triangulation(m0, m1));
-    EXPECT_FALSE(same_triangulation(m1, m0));
+    EXPECT_EQ(same_triangulation(m0, m1), FALSE);
+    EXPECT_EQ(same_triangulation(m1, m0), FALSE);
     EXPECT_EQ(tet0->image, &marker);
     EXPECT_EQ(tet0->map, 0x1B);
     free_triangulation(m0);
@@ -183,7 +174,7 @@ TEST(SameTriangulation, TwoEmptyTriangulationsAreNotTheSame)
     Triangulation *m1 = read_triangulation_text("% ulk\nempty\n");
     ASSERT_TRUE(m0 != nullptr && m1 != nullptr);
     ASSERT_EQ(m0->num_tetrahedra, 0);
-    EXPECT_FALSE(same_triangulation(m0, m1));
+    EXPECT_EQ(same_triangulation(m0, m1), FALSE);
     free_triangulation(m0);
     free_triangulation(m1);
 }
@@ -191,15 +182,15 @@ TEST(SameTriangulation, TwoEmptyTriangulationsAreNotTheSame)
 TEST(SameTriangulation, ManifoldOneIsLeftUntouched)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_dedup_fixture("figure_eight");
-    Triangulation *m1 = read_dedup_fixture("figure_eight_relabelled");
+    Triangulation *m0 = read_dedup_fixture("figure_eight.tri");
+    Triangulation *m1 = read_dedup_fixture("figure_eight_relabelled.tri");
     Tetrahedron marker;
-    for (Tetrahedron *t = m1->tet_list_begin.next; t != &m1->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(m1)) {
         t->image = &marker;
         t->map = 0x1B;
     }
-    EXPECT_TRUE(same_triangulation(m0, m1));
-    for (Tetrahedron *t = m1->tet_list_begin.next; t != &m1->tet_list_end; t = t->next) {
+    EXPECT_EQ(same_triangulation(m0, m1), TRUE);
+    for (Tetrahedron *t : all_tetrahedra(m1)) {
         EXPECT_EQ(t->image, &marker);
         EXPECT_EQ(t->map, 0x1B);
     }
@@ -213,8 +204,8 @@ TEST(SameTriangulation, DisconnectedFirstTriangulationIsFatal)
 {
     ChildResult result = run_in_child([] {
         FormsScope scope(&dedup_forms);
-        Triangulation *m0 = read_dedup_fixture("two_A");
-        Triangulation *m1 = read_dedup_fixture("two_A");
+        Triangulation *m0 = read_dedup_fixture("two_A.tri");
+        Triangulation *m1 = read_dedup_fixture("two_A.tri");
         same_triangulation(m0, m1);
     });
     EXPECT_EQ(result.exit_status, 1);
@@ -224,11 +215,11 @@ TEST(SameTriangulation, DisconnectedFirstTriangulationIsFatal)
 TEST(SameTriangulation, ReleasesWhatItAllocates)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_dedup_fixture("figure_eight");
-    Triangulation *m1 = read_dedup_fixture("sister");
+    Triangulation *m0 = read_dedup_fixture("figure_eight.tri");
+    Triangulation *m1 = read_dedup_fixture("sister.tri");
     int before = malloc_calls();
-    EXPECT_FALSE(same_triangulation(m0, m1));
-    EXPECT_TRUE(same_triangulation(m0, m0));
+    EXPECT_EQ(same_triangulation(m0, m1), FALSE);
+    EXPECT_EQ(same_triangulation(m0, m0), TRUE);
     EXPECT_EQ(malloc_calls(), before);
     free_triangulation(m0);
     free_triangulation(m1);

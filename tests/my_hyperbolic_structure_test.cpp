@@ -30,7 +30,7 @@ const KernelForms *const both_forms[] = {&shared_forms, &ordersolve_forms};
 
 void set_all_orders(Triangulation *manifold, double n)
 {
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(manifold))
         e->singular_order = n;
 }
 
@@ -38,7 +38,7 @@ double volume_of(Triangulation *manifold)
 {
     Boolean ok;
     double volume = my_volume(manifold, &ok);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(ok, TRUE);
     return volume;
 }
 
@@ -46,7 +46,7 @@ double volume_of(Triangulation *manifold)
 double angle_sum(Triangulation *manifold, EdgeClass *edge)
 {
     double sum = 0.0;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         for (int e = 0; e < 6; e++)
             if (t->edge_class[e] == edge)
                 sum += t->dihedral_angle[ultimate][e];
@@ -57,7 +57,7 @@ double angle_sum(Triangulation *manifold, EdgeClass *edge)
 double largest_cone_angle_error(Triangulation *manifold)
 {
     double largest = 0.0;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next) {
+    for (EdgeClass *e : all_edge_classes(manifold)) {
         double target = (e->singular_order == 0) ? 0.0 : 2 * pi / e->singular_order;
         largest = std::max(largest, std::fabs(angle_sum(manifold, e) - target));
     }
@@ -93,7 +93,7 @@ const FoldedCase folded_cases[] = {
 
 void expect_vertex_kind(Triangulation *manifold, VertexKind kind)
 {
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next) {
+    for (Cusp *c : all_cusps(manifold)) {
         double ip = c->inner_product[ultimate];
         switch (kind) {
         case finite_vertices: EXPECT_LT(ip, -1e-4); break;
@@ -139,7 +139,7 @@ TEST(OrbifoldSolver, TwoRegularIdealTetrahedraInBothForms)
         Triangulation *manifold = read_fixture("two_regular_ideal.tri");
         EXPECT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
         EXPECT_NEAR(volume_of(manifold), 2.0298832128193072, 1e-12);
-        for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+        for (Tetrahedron *t : all_tetrahedra(manifold))
             for (int e = 0; e < 6; e++)
                 EXPECT_NEAR(t->dihedral_angle[ultimate][e], pi / 3, 1e-12);
         expect_vertex_kind(manifold, ideal_vertices);
@@ -156,7 +156,7 @@ TEST(OrbifoldSolver, NonsingularValenceFourClassIsNeverGeometric)
         FormsScope scope(forms);
         for (double n : orders) {
             Triangulation *manifold = read_fixture("folded_nonsingular.tri");
-            for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+            for (EdgeClass *e : all_edge_classes(manifold))
                 if (e->is_singular)
                     e->singular_order = n;
             SolutionType type = my_find_complete_hyperbolic_structure(manifold, FALSE);
@@ -179,10 +179,10 @@ TEST(OrbifoldSolver, CornersAndGaussBonnetAtEveryCusp)
         Triangulation *manifold = read_fixture("folded_tetrahedron.tri");
         set_all_orders(manifold, n);
         ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-        for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next) {
+        for (Cusp *c : all_cusps(manifold)) {
             double ip = c->inner_product[ultimate];
             double total_excess = 0.0;
-            for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+            for (Tetrahedron *t : all_tetrahedra(manifold))
                 for (int v = 0; v < 4; v++) {
                     if (t->cusp[v] != c)
                         continue;
@@ -217,7 +217,7 @@ TEST(OrbifoldSolver, RescalingACuspChangesNoAngleOrVolume)
 
         const double lambda = 1.7;
         Cusp *scaled = manifold->cusp_list_begin.next;
-        for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next) {
+        for (EdgeClass *e : all_edge_classes(manifold)) {
             int ends = (e->incident_tet->cusp[one_vertex_at_edge[e->incident_edge_index]] == scaled) +
                        (e->incident_tet->cusp[other_vertex_at_edge[e->incident_edge_index]] == scaled);
             e->inner_product[ultimate] *= std::pow(lambda, ends);
@@ -292,11 +292,11 @@ TEST(OrbifoldSolver, SolvedStateHasEqualSlotsAndMatchingGramData)
 {
     Triangulation *manifold = read_fixture("two_regular_ideal.tri");
     ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(manifold))
         EXPECT_EQ(e->inner_product[ultimate], e->inner_product[penultimate]);
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(manifold))
         EXPECT_EQ(c->inner_product[ultimate], c->inner_product[penultimate]);
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(manifold)) {
         EXPECT_EQ(t->orientation_parameter[ultimate], t->orientation_parameter[penultimate]);
         for (int a = 0; a < 4; a++)
             for (int b = 0; b < 4; b++) {
@@ -308,10 +308,10 @@ TEST(OrbifoldSolver, SolvedStateHasEqualSlotsAndMatchingGramData)
     }
     // Ordinary numbering afterwards.
     int k = 0;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(manifold))
         EXPECT_EQ(e->index, k++);
     k = 0;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         EXPECT_EQ(t->index, k++);
     EXPECT_EQ(manifold->cusp_list_begin.next->index, 0);
     free_triangulation(manifold);
@@ -370,7 +370,7 @@ TEST(OrbifoldSolver, NumberingAndStartingValues)
     Tetrahedron *tet = manifold->tet_list_begin.next;
     EXPECT_EQ(tet->index, 2);
     int k = 3;
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next) {
+    for (Cusp *c : all_cusps(manifold)) {
         EXPECT_EQ(c->index, k++);
         EXPECT_EQ(c->inner_product[penultimate], 0.5);
     }
@@ -396,7 +396,7 @@ TEST(OrbifoldSolver, FirstUpdateFromTheStartingValues)
 {
     Triangulation *manifold = read_fixture("two_regular_ideal.tri");
     ASSERT_EQ(initialize_settings(manifold, FALSE), result_ok);
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(manifold)) {
         for (int a = 0; a < 4; a++)
             for (int b = 0; b < 4; b++)
                 EXPECT_EQ(t->Gram_matrix[a][b], a == b ? 0.5 : -1.0);
@@ -495,15 +495,15 @@ TEST(OrbifoldSolver, InvalidGramMatrixFailsTheUpdate)
         ASSERT_EQ(initialize_settings(manifold, FALSE), result_ok);
         double t_values[2] = {7.0, -3.0};
         int k = 0;
-        for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+        for (Tetrahedron *t : all_tetrahedra(manifold))
             t->orientation_parameter[ultimate] = t_values[k++];
-        for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        for (Cusp *cusp : all_cusps(manifold))
             cusp->inner_product[ultimate] = c.cusp_ip;
-        for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+        for (EdgeClass *e : all_edge_classes(manifold))
             e->inner_product[ultimate] = c.edge_ip;
         EXPECT_EQ(update_Gram_matrices(manifold), result_failed);
         k = 0;
-        for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+        for (Tetrahedron *t : all_tetrahedra(manifold))
             EXPECT_EQ(t->orientation_parameter[ultimate], t_values[k++]);
         free_triangulation(manifold);
     }
@@ -526,9 +526,9 @@ TEST(OrbifoldSolver, NegativePreviousParameterGivesNegativeT)
 TEST(OrbifoldSolver, UnrealizableStart)
 {
     Triangulation *manifold = read_fixture("two_regular_ideal.tri");
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(manifold))
         c->inner_product[ultimate] = 1.0;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(manifold))
         e->inner_product[ultimate] = 0.0;
     EXPECT_EQ(my_find_complete_hyperbolic_structure(manifold, TRUE), solution_unrealizable);
     EXPECT_EQ(manifold->solution_type[complete], solution_unrealizable);
@@ -568,7 +568,7 @@ TEST(OrbifoldSolver, ResidualNotANumberEndsAsNotFound)
             Triangulation *manifold = read_fixture("folded_tetrahedron.tri");
             manifold->edge_list_begin.next->singular_order = std::nan("");
             SolutionType type = my_find_complete_hyperbolic_structure(manifold, FALSE);
-            printf("%d", (int)type);
+            std::printf("%d", static_cast<int>(type));
             free_triangulation(manifold);
         });
         EXPECT_EQ(child.exit_status, 0) << child.err;
@@ -625,7 +625,7 @@ TEST(OrbifoldSolver, Tilts)
     double first = manifold->tet_list_begin.next->tilt[0];
     EXPECT_TRUE(std::isfinite(first));
     EXPECT_NE(first, 0.0);
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         for (int f = 0; f < 4; f++)
             EXPECT_NEAR(t->tilt[f], first, 1e-12);  // every face of a regular tetrahedron alike
     free_triangulation(manifold);
@@ -633,11 +633,11 @@ TEST(OrbifoldSolver, Tilts)
     {
         FormsScope scope(&ordersolve_forms);
         manifold = read_fixture("two_regular_ideal.tri");
-        for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+        for (Tetrahedron *t : all_tetrahedra(manifold))
             for (int f = 0; f < 4; f++)
                 t->tilt[f] = 42.0;
         ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-        for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+        for (Tetrahedron *t : all_tetrahedra(manifold))
             for (int f = 0; f < 4; f++)
                 EXPECT_EQ(t->tilt[f], 42.0);
         free_triangulation(manifold);
@@ -655,7 +655,7 @@ TEST(OrbifoldSolver, Tilts)
                 tet->inverse_Gram_matrix[a][b] = -minor1(tet->Gram_matrix, a, b);
         my_tilts(m);
         for (int f = 0; f < 4; f++)
-            printf("%g ", tet->tilt[f]);
+            std::printf("%g ", tet->tilt[f]);
         free_triangulation(m);
     });
     EXPECT_EQ(child.exit_status, 0) << child.err;
@@ -691,7 +691,7 @@ TEST(OrbifoldSolver, TiltDenominators)
                 tet->inverse_Gram_matrix[j][f] = cases[f].column[j];
         my_tilts(m);
         for (int f = 0; f < 4; f++)
-            printf("%g\n", tet->tilt[f]);
+            std::printf("%g\n", tet->tilt[f]);
         free_triangulation(m);
     });
     ASSERT_EQ(child.exit_status, 0) << child.err;
@@ -716,13 +716,13 @@ TEST(OrbifoldSolver, RetriangulatedManifoldKeepsItsVolume)
         FormsScope scope(forms);
         int geometric = 0, nongeometric = 0;
         for (unsigned seed = 1; seed <= 20; seed++) {
-            srand(seed);
+            std::srand(seed);
             Triangulation *manifold = read_fixture("two_regular_ideal.tri");
             for (int moves = 0, tries = 0; moves < 2 && tries < 200; tries++) {
                 Tetrahedron *tet = manifold->tet_list_begin.next;
-                for (int k = rand() % manifold->num_tetrahedra; k > 0; k--)
+                for (int k = std::rand() % manifold->num_tetrahedra; k > 0; k--)
                     tet = tet->next;
-                if (two_to_three(tet, (FaceIndex)(rand() % 4), &manifold->num_tetrahedra, FALSE) == result_ok)
+                if (two_to_three(tet, static_cast<FaceIndex>(std::rand() % 4), &manifold->num_tetrahedra, FALSE) == result_ok)
                     moves++;
             }
             ASSERT_EQ(manifold->num_tetrahedra, 4);
@@ -750,7 +750,7 @@ TEST(OrbifoldSolver, EdgeTargetsDivideByTheApproachValue)
     int rows, columns;
     allocate_equations(manifold, &equations, &rows, &columns);
     compute_equations(manifold, equations, rows, columns);
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(manifold))
         EXPECT_NEAR(equations[e->index][columns] + angle_sum(manifold, e), 2 * pi / 6, 1e-15);
     free_matrix(rows, equations);
 

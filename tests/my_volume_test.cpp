@@ -3,10 +3,13 @@
 // dilogarithm.
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "my_volume.h"
 #include "triangulations.h"
@@ -86,7 +89,7 @@ TEST(TetrahedronVolume, KnownValues)
         Angles angles = c.angles;
         Boolean ok = FALSE;
         double volume = tetrahedron_volume(angles.a, &ok);
-        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(ok, TRUE) << c.name;
         EXPECT_NEAR(volume, c.volume, c.tolerance) << c.name;
     }
 }
@@ -103,7 +106,7 @@ TEST(TetrahedronVolume, IdealTetrahedraAreSumsOfLobachevskyFunctions)
         Angles angles = opposite_equal(alpha, beta, gamma);
         Boolean ok = FALSE;
         double volume = tetrahedron_volume(angles.a, &ok);
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(ok, TRUE);
         EXPECT_NEAR(volume, lobachevsky(alpha) + lobachevsky(beta) + lobachevsky(gamma), 1e-12)
             << alpha << " " << beta << " " << gamma;
     }
@@ -113,17 +116,13 @@ TEST(TetrahedronVolume, IdealTetrahedraAreSumsOfLobachevskyFunctions)
 // orientation parameters, numbered from first_index.
 Triangulation *tetrahedra_only(const Angles *angles, const double *orientation, int count, int first_index = 0)
 {
-    Triangulation *manifold = (Triangulation *)my_malloc(sizeof(Triangulation));
-    initialize_triangulation(manifold);
+    Triangulation *manifold = new_unglued_triangulation(count);
     for (int i = 0; i < count; i++) {
-        Tetrahedron *tet = (Tetrahedron *)my_malloc(sizeof(Tetrahedron));
-        initialize_tetrahedron(tet);
+        Tetrahedron *tet = tet_at(manifold, i);
         for (int e = 0; e < 6; e++)
             tet->dihedral_angle[ultimate][e] = angles[i].a[e];
         tet->orientation_parameter[ultimate] = orientation[i];
         tet->index = first_index + i;
-        insert_tetrahedron_before(tet, &manifold->tet_list_end);
-        manifold->num_tetrahedra++;
     }
     return manifold;
 }
@@ -137,14 +136,13 @@ TEST(MyVolume, SumsWithTheSignOfTheOrientationParameter)
     Triangulation *manifold = tetrahedra_only(angles, orientation, 3);
     Boolean ok = FALSE;
     double volume = my_volume(manifold, &ok);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(ok, TRUE);
     EXPECT_NEAR(volume, 2.2547631818606004 - 1.0149416064096536 - 0.9159655941772190, 1e-12);
 
     // Nothing in the triangulation changes.
-    int e = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next, e++)
+    for (int i = 0; i < 3; i++)
         for (int k = 0; k < 6; k++)
-            EXPECT_EQ(tet->dihedral_angle[ultimate][k], angles[e].a[k]);
+            EXPECT_EQ(tet_at(manifold, i)->dihedral_angle[ultimate][k], angles[i].a[k]);
     free_triangulation(manifold);
 }
 
@@ -153,7 +151,7 @@ TEST(MyVolume, NoTetrahedraGivesZero)
     Triangulation *manifold = tetrahedra_only(nullptr, nullptr, 0);
     Boolean ok = FALSE;
     EXPECT_EQ(my_volume(manifold, &ok), 0.0);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(ok, TRUE);
     free_triangulation(manifold);
 }
 

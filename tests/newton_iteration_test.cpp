@@ -26,9 +26,9 @@ typedef std::vector<std::vector<double>> Rows;
 // Rows owned by my_malloc, as the solver keeps them.
 double **kernel_rows(const Rows &rows)
 {
-    double **matrix = (double **)my_malloc(rows.size() * sizeof(double *));
+    double **matrix = my_new<double *>(rows.size());
     for (size_t r = 0; r < rows.size(); r++) {
-        matrix[r] = (double *)my_malloc(rows[r].size() * sizeof(double));
+        matrix[r] = my_new<double>(rows[r].size());
         for (size_t c = 0; c < rows[r].size(); c++)
             matrix[r][c] = rows[r][c];
     }
@@ -67,7 +67,7 @@ std::vector<double> least_norm_by_svd(const Rows &a, const std::vector<double> &
 
 TEST(NewtonStep, LeastNormSolutionOfAnUnderdeterminedSystem)
 {
-    srand(3);
+    std::srand(3);
     const int sizes[][2] = {{3, 6}, {4, 9}, {1, 2}};
     for (const auto &size : sizes) {
         int rows = size[0], columns = size[1];
@@ -76,8 +76,8 @@ TEST(NewtonStep, LeastNormSolutionOfAnUnderdeterminedSystem)
         Rows augmented;
         for (int r = 0; r < rows; r++) {
             for (int c = 0; c < columns; c++)
-                a[r][c] = 2.0 * rand() / RAND_MAX - 1.0;
-            b[r] = 2.0 * rand() / RAND_MAX - 1.0;
+                a[r][c] = 2.0 * std::rand() / RAND_MAX - 1.0;
+            b[r] = 2.0 * std::rand() / RAND_MAX - 1.0;
             augmented.push_back(a[r]);
             augmented.back().push_back(b[r]);
         }
@@ -131,12 +131,12 @@ TEST(SelectIndependentEquations, KeepsTheRowsThatDependOnNoEarlierOne)
 {
     for (const SelectionCase &c : selection_cases) {
         SCOPED_TRACE(c.name);
-        int num_rows = (int)c.rows.size(), num_columns = (int)c.rows[0].size() - 1;
+        int num_rows = static_cast<int>(c.rows.size()), num_columns = static_cast<int>(c.rows[0].size()) - 1;
         double **equations = kernel_rows(c.rows);
         double **chosen;
         int new_rows = -1;
         ASSERT_EQ(select_independent_equations(equations, num_rows, num_columns, &chosen, &new_rows), result_ok);
-        ASSERT_EQ(new_rows, (int)c.chosen.size());
+        ASSERT_EQ(new_rows, static_cast<int>(c.chosen.size()));
         for (int p = 0; p < new_rows; p++)
             for (int col = 0; col <= num_columns; col++)
                 EXPECT_EQ(chosen[p][col], c.rows[c.chosen[p]][col]) << "chosen row " << p;
@@ -267,7 +267,7 @@ TEST(CheckConvergence, BothForms)
             double **equations = kernel_rows(rows);
             double norm = c.previous_norm, ratio = -1.0;
             Boolean quadratic = c.quadratic_before;
-            Boolean converged = check_convergence(equations, (int)rows.size(), 1, &norm, &quadratic, &ratio);
+            Boolean converged = check_convergence(equations, static_cast<int>(rows.size()), 1, &norm, &quadratic, &ratio);
             EXPECT_EQ(converged, form ? c.ordersolve_converged : c.shared_converged);
             EXPECT_EQ(quadratic, c.quadratic_after);
             double expected_norm = std::sqrt(c.residuals[0] * c.residuals[0] + c.residuals[1] * c.residuals[1]);
@@ -277,7 +277,7 @@ TEST(CheckConvergence, BothForms)
                 EXPECT_EQ(norm, expected_norm);
                 EXPECT_EQ(ratio, expected_norm / c.previous_norm);
             }
-            free_matrix((int)rows.size(), equations);
+            free_matrix(static_cast<int>(rows.size()), equations);
         }
     }
 }

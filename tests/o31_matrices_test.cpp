@@ -135,7 +135,7 @@ TEST(O31Matrices, InvertOfLorentzMatrixMatchesItsO31Inverse)
     general_lorentz(m);
     ASSERT_EQ(gl4R_invert(m, general_inverse), result_ok);
     o31_invert(m, lorentz_inverse);
-    EXPECT_TRUE(o31_equal(general_inverse, lorentz_inverse, 1e-13));
+    EXPECT_EQ(o31_equal(general_inverse, lorentz_inverse, 1e-13), TRUE);
 }
 
 // The singularity test is absolute: a pivot below 1e-4 is refused even when
@@ -181,7 +181,7 @@ TEST(O31Matrices, O31InvertOfBoostIsOppositeBoost)
     boost(0.9, m);
     o31_invert(m, inverse);
     boost(-0.9, expected);
-    EXPECT_TRUE(o31_equal(inverse, expected, 1e-15));
+    EXPECT_EQ(o31_equal(inverse, expected, 1e-15), TRUE);
 
     // In place, on a matrix with all entries in play: m * m^-1 = I.
     O31Matrix g, g_inverse, product;
@@ -189,7 +189,7 @@ TEST(O31Matrices, O31InvertOfBoostIsOppositeBoost)
     o31_copy(g_inverse, g);
     o31_invert(g_inverse, g_inverse);
     o31_product(g, g_inverse, product);
-    EXPECT_TRUE(o31_equal(product, O31_identity, 1e-13));
+    EXPECT_EQ(o31_equal(product, O31_identity, 1e-13), TRUE);
 }
 
 TEST(O31Matrices, DeviationMeasuresDistanceFromO31)
@@ -212,10 +212,10 @@ TEST(O31Matrices, ProductAliasingAndOrder)
     O31Matrix a_copy;
     o31_copy(a_copy, a);
     o31_product(a, b, a);
-    EXPECT_TRUE(o31_equal(a, expected, 0.0));
+    EXPECT_EQ(o31_equal(a, expected, 0.0), TRUE);
     set_matrix(expected, {{1, 2, 0, 0}, {4, 9, 0, 0}, {0, 0, 1, 3}, {0, 0, 5, 16}});
     o31_product(b, a_copy, a_copy);
-    EXPECT_TRUE(o31_equal(a_copy, expected, 0.0));
+    EXPECT_EQ(o31_equal(a_copy, expected, 0.0), TRUE);
 }
 
 TEST(O31Matrices, EqualUsesStrictBound)
@@ -244,11 +244,11 @@ TEST(O31Matrices, TraceAndConjugate)
     O31Matrix t_inverse, back;
     o31_invert(t, t_inverse);
     o31_conjugate(result, t_inverse, back);
-    EXPECT_TRUE(o31_equal(back, m, 1e-13));
+    EXPECT_EQ(o31_equal(back, m, 1e-13), TRUE);
     // A boost commutes with a rotation in the other two coordinates.
     boost(0.5, t);
     o31_conjugate(m, t, result);
-    EXPECT_TRUE(o31_equal(result, m, 1e-15));
+    EXPECT_EQ(o31_equal(result, m, 1e-15), TRUE);
 }
 
 TEST(O31Matrices, GramSchmidtRestoresLorentzMatrix)
@@ -257,7 +257,7 @@ TEST(O31Matrices, GramSchmidtRestoresLorentzMatrix)
     general_lorentz(original);
     o31_copy(m, original);
     o31_GramSchmidt(m);
-    EXPECT_TRUE(o31_equal(m, original, 1e-13));
+    EXPECT_EQ(o31_equal(m, original, 1e-13), TRUE);
 
     // Perturbed and rescaled columns: the result is in O(3,1), and column 0
     // keeps its direction.

@@ -30,12 +30,12 @@ Variables solver_variables(Triangulation *manifold, int num_columns)
 {
     Variables vars;
     vars.slot.assign(num_columns, nullptr);
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(manifold))
         if (e->singular_order != 0)
             vars.slot[e->index] = &e->inner_product[ultimate];
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         vars.slot[t->index] = &t->orientation_parameter[ultimate];
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(manifold))
         vars.slot[c->index] = &c->inner_product[ultimate];
     for (double *p : vars.slot)
         EXPECT_NE(p, nullptr);
@@ -45,7 +45,7 @@ Variables solver_variables(Triangulation *manifold, int num_columns)
 // Inner products of the edges of infinite order follow their end vertices.
 void derive_infinite_order_edges(Triangulation *manifold)
 {
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next) {
+    for (EdgeClass *e : all_edge_classes(manifold)) {
         if (e->singular_order != 0)
             continue;
         Cusp *a = e->incident_tet->cusp[one_vertex_at_edge[e->incident_edge_index]];
@@ -58,7 +58,7 @@ void derive_infinite_order_edges(Triangulation *manifold)
 // that every nearby evaluation uses the same form of every angle.
 void freeze_forms_and_branches(Triangulation *manifold)
 {
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(manifold)) {
         t->orientation_parameter[penultimate] = t->orientation_parameter[ultimate];
         for (int e = 0; e < 6; e++) {
             t->dihedral_angle[penultimate][e] = t->dihedral_angle[ultimate][e];
@@ -70,7 +70,7 @@ void freeze_forms_and_branches(Triangulation *manifold)
 std::vector<Boolean> form_flags(Triangulation *manifold)
 {
     std::vector<Boolean> flags;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         for (int e = 0; e < 6; e++)
             flags.push_back(t->use_orientation_parameter[ultimate][e]);
     return flags;
@@ -151,14 +151,14 @@ void expect_jacobian_matches_differences(Triangulation *manifold)
 // and brings the Gram data up to date.
 void perturb(Triangulation *manifold, unsigned seed, double size)
 {
-    srand(seed);
-    auto jitter = [size]() { return size * (2.0 * rand() / RAND_MAX - 1.0); };
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
+    std::srand(seed);
+    auto jitter = [size]() { return size * (2.0 * std::rand() / RAND_MAX - 1.0); };
+    for (EdgeClass *e : all_edge_classes(manifold))
         if (e->singular_order != 0)
             e->inner_product[ultimate] += jitter();
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         t->orientation_parameter[ultimate] += jitter();
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next)
+    for (Cusp *c : all_cusps(manifold))
         c->inner_product[ultimate] += jitter();
     derive_infinite_order_edges(manifold);
 }
@@ -166,15 +166,17 @@ void perturb(Triangulation *manifold, unsigned seed, double size)
 void set_orders(Triangulation *manifold, std::vector<double> orders)
 {
     size_t k = 0;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next, k++)
+    for (EdgeClass *e : all_edge_classes(manifold)) {
         if (k < orders.size())
             e->singular_order = orders[k];
+        k++;
+    }
 }
 
 int count_forms(Triangulation *manifold, Boolean sine)
 {
     int count = 0;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         for (int e = 0; e < 6; e++)
             if (t->edge_class[e]->singular_order != 0 && t->use_orientation_parameter[ultimate][e] == sine)
                 count++;
@@ -204,7 +206,7 @@ void run_derivative_case(const DerivativeCase &c)
 {
     SCOPED_TRACE(c.name);
     Triangulation *manifold = read_fixture(c.fixture);
-    srand(11);
+    std::srand(11);
     for (int k = 0; k < c.randomizations; k++)
         randomize_triangulation(manifold);
     set_orders(manifold, c.solve_orders);

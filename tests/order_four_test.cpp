@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "hand_built.h"
+#include "lists.h"
+#include "move_helpers.h"
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
-#include "cusps.h"
-#include "edge_classes.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
 
@@ -41,9 +41,24 @@ const OrderFourCase order_four_cases[] = {
      "9 tets; 8s1 3 5 22s0 4 3 4 3 2", -1},
 };
 
-class OrderFourMoves : public testing::TestWithParam<OrderFourCase> {};
+// Cases show by name in the test list.
+void PrintTo(const OrderFourCase &c, std::ostream *os) { *os << c.name; }
 
-TEST_P(OrderFourMoves, AgreeWithTheIndependentModel)
+// The golden values of this table (the lists before and after, and the
+// resume position) were recorded from the moves when they were written and
+// checked then against an independent model of the moves, which this
+// repository does not keep. The 2-3 moves of each case reproduce the triangulation
+// before; after a deliberate change of a move, rerunning a case prints the
+// new lists to record.
+class OrderFourOnGrownG7 : public testing::TestWithParam<OrderFourCase> {};
+
+FuncResult apply_order_four(Operation operation, EdgeClass *edge, EdgeClass **where_to_resume, Triangulation *m)
+{
+    return operation == Operation::four_four ? create_new_order_four(edge, where_to_resume, &m->num_tetrahedra)
+                                             : edges_of_order_four(edge, where_to_resume, &m->num_tetrahedra);
+}
+
+TEST_P(OrderFourOnGrownG7, GivesTheRecordedListsAndResumePoint)
 {
     const OrderFourCase &c = GetParam();
     Triangulation *m = read_fixture("g7.tri");
@@ -51,102 +66,73 @@ TEST_P(OrderFourMoves, AgreeWithTheIndependentModel)
     apply_two_to_three_moves(m, c.moves, base);
     ASSERT_EQ(tets_and_edge_list(m), c.before);
 
-    EdgeClass *edge = edge_in_list(m, c.position);
+    EdgeClass *edge = edge_class_at(m, c.position);
     EdgeClass *where_to_resume = nullptr;
-    FuncResult result = c.operation == Operation::four_four
-                            ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
-                            : edges_of_order_four(edge, &where_to_resume, &m->num_tetrahedra);
+    FuncResult result = apply_order_four(c.operation, edge, &where_to_resume, m);
     EXPECT_EQ(result, result_ok);
     EXPECT_EQ(tets_and_edge_list(m), c.after);
     EXPECT_EQ(invariant_faults(m, base), "");
     if (c.operation == Operation::four_four) {
-        EXPECT_EQ(edge_list_position(m, where_to_resume), c.where_to_resume);
+        EXPECT_EQ(list_position(m, where_to_resume), c.where_to_resume);
     }
     free_triangulation(m);
 }
 
-INSTANTIATE_TEST_SUITE_P(G7, OrderFourMoves, testing::ValuesIn(order_four_cases),
-                         [](const testing::TestParamInfo<OrderFourCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; p++)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+INSTANTIATE_TEST_SUITE_P(G7, OrderFourOnGrownG7, testing::ValuesIn(order_four_cases),
+                         [](const testing::TestParamInfo<OrderFourCase> &instance) {
+                             return parameter_name(instance.param.name);
                          });
 
 
 int count_classes(Triangulation *m, int order)
 {
     int n = 0;
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+    for (EdgeClass *e : all_edge_classes(m))
         if (e->order == order)
             n++;
     return n;
 }
-
-bool in_edge_list(Triangulation *m, const EdgeClass *edge) { return edge_list_position(m, edge) >= 0; }
 
 // Every order-4 class of grown triangulations, each on a fresh copy, with
 // both order-four operations.
 TEST(OrderFourMoves, EveryOrderFourClassOfGrownTriangulations)
 {
     int four_four = 0, adjacent = 0, refused = 0;
-    for (bool mixed : {false, true})
-        for (unsigned seed = 1; seed <= 60; seed++)
-            for (int position = 0;; position++) {
-                bool end_of_list = false;
-                for (Operation operation : {Operation::four_four, Operation::adjacent_fours}) {
-                    Triangulation *m = read_fixture(seed % 2 ? "g7.tri" : "F1L.tri");
-                    TriangulationBaseline base = take_baseline(m);
-                    grow_by_two_to_three(m, 2 + seed % 5, seed);
-                    if (mixed)
-                        mix_orientations(m);
-                    add_loops_round_every_edge(m);
-                    EdgeClass *edge = edge_in_list(m, position);
-                    if (edge == nullptr) {
-                        end_of_list = true;
-                        free_triangulation(m);
-                        break;
-                    }
-                    if (edge->order != 4) {
-                        free_triangulation(m);
-                        continue;
-                    }
-                    SCOPED_TRACE(std::string(mixed ? "mixed " : "") + "seed " + std::to_string(seed) + " class " +
-                                 std::to_string(position));
-                    int n = m->num_tetrahedra;
-                    std::string fingerprint = gluing_fingerprint(m);
-                    std::string summary = edge_list_summary(m);
-                    int fours = count_classes(m, 4);
-                    bool singular = edge->is_singular;
-                    EdgeClass *where_to_resume = nullptr;
-                    FuncResult result = operation == Operation::four_four
-                                            ? create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra)
-                                            : edges_of_order_four(edge, &where_to_resume, &m->num_tetrahedra);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    if (singular) {
-                        EXPECT_EQ(result, result_failed);
-                    }
-                    if (result == result_ok) {
-                        EXPECT_GE(edge_list_position(m, where_to_resume), -1);
-                        if (operation == Operation::four_four) {
-                            four_four++;
-                            EXPECT_EQ(m->num_tetrahedra, n);
-                            EXPECT_FALSE(in_edge_list(m, edge));
-                        } else {
-                            adjacent++;
-                            EXPECT_EQ(m->num_tetrahedra, n - 1);
-                            EXPECT_LE(count_classes(m, 4), fours);
-                        }
-                    } else {
-                        refused++;
-                        EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                        EXPECT_EQ(edge_list_summary(m), summary);
-                    }
-                    free_triangulation(m);
-                }
-                if (end_of_list)
-                    break;
+    for (Operation operation : {Operation::four_four, Operation::adjacent_fours})
+        for_each_move_site(GrowthPlan{"g7.tri", "F1L.tri", 60, 2, 5}, [&](MoveSite &site) {
+            mix_and_add_loops(site);
+            Triangulation *m = site.manifold;
+            EdgeClass *edge = site.edge;
+            if (edge->order != 4)
+                return;
+            int n = m->num_tetrahedra;
+            std::string fingerprint = gluing_fingerprint(m);
+            std::string summary = edge_list_summary(m);
+            int fours = count_classes(m, 4);
+            bool singular = edge->is_singular;
+            EdgeClass *where_to_resume = nullptr;
+            FuncResult result = apply_order_four(operation, edge, &where_to_resume, m);
+            EXPECT_EQ(invariant_faults(m, site.baseline), "");
+            if (singular) {
+                EXPECT_EQ(result, result_failed);
             }
+            if (result == result_ok) {
+                EXPECT_GE(list_position(m, where_to_resume), at_begin_sentinel);
+                if (operation == Operation::four_four) {
+                    four_four++;
+                    EXPECT_EQ(m->num_tetrahedra, n);
+                    EXPECT_EQ(list_position(m, edge), not_in_list);
+                } else {
+                    adjacent++;
+                    EXPECT_EQ(m->num_tetrahedra, n - 1);
+                    EXPECT_LE(count_classes(m, 4), fours);
+                }
+            } else {
+                refused++;
+                EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+                EXPECT_EQ(edge_list_summary(m), summary);
+            }
+        });
     EXPECT_GT(four_four, 10);
     EXPECT_GT(adjacent, 0);
     std::printf("4-4 moves %d, double removals %d, refused %d\n", four_four, adjacent, refused);
@@ -160,13 +146,10 @@ TEST(CreateNewOrderFour, RefusesRepeatedTetrahedraAndOtherClasses)
     Tetrahedron *tet = tet_at(m, 0);
     glue_face(tet, 0, tet, permutation_of("1302"));
     glue_face(tet, 2, tet, permutation_of("2031"));
-    create_edge_classes(m);
-    orient_edge_classes(m);
-    create_cusps(m);
-    count_cusps(m);
+    build_classes_and_cusps(m);
     ASSERT_EQ(edge_list_summary(m), "4 2");
     std::string fingerprint = gluing_fingerprint(m);
-    for (EdgeClass *edge = m->edge_list_begin.next; edge != &m->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(m)) {
         EdgeClass *where_to_resume = nullptr;
         EXPECT_EQ(create_new_order_four(edge, &where_to_resume, &m->num_tetrahedra), result_failed);
     }
@@ -178,7 +161,7 @@ TEST(CreateNewOrderFour, RefusesRepeatedTetrahedraAndOtherClasses)
     for (const char *name : {"F2L.tri", "F1.tri"}) {
         Triangulation *f = read_fixture(name);
         std::string before = gluing_fingerprint(f);
-        for (EdgeClass *edge = f->edge_list_begin.next; edge != &f->edge_list_end; edge = edge->next) {
+        for (EdgeClass *edge : all_edge_classes(f)) {
             EdgeClass *where_to_resume = nullptr;
             EXPECT_EQ(create_new_order_four(edge, &where_to_resume, &f->num_tetrahedra), result_failed);
             EXPECT_EQ(edges_of_order_four(edge, &where_to_resume, &f->num_tetrahedra), result_failed);
@@ -195,7 +178,7 @@ TEST(OneToFour, ConesATetrahedronFromANewFiniteVertex)
 {
     for (int k = 0; k < 2; k++) {
         Triangulation *m = read_fixture("F1.tri");
-        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
+        for (EdgeClass *e : all_edge_classes(m))
             add_loop_round_edge_end(e, 1, M, 1);
         TriangulationBaseline base = take_baseline(m);
         ASSERT_EQ(invariant_faults(m, base), "");
@@ -203,7 +186,7 @@ TEST(OneToFour, ConesATetrahedronFromANewFiniteVertex)
         Cusp *cusp0 = tet->cusp[0];
         EdgeClass *class0 = tet->edge_class[0];
         std::vector<std::pair<EdgeClass *, int>> valences;
-        for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next) {
+        for (EdgeClass *e : all_edge_classes(m)) {
             int occurrences = 0;
             for (int i = 0; i < 6; i++)
                 occurrences += tet->edge_class[i] == e;
@@ -213,7 +196,7 @@ TEST(OneToFour, ConesATetrahedronFromANewFiniteVertex)
         EXPECT_EQ(m->num_tetrahedra, 5);
         Cusp *finite = cusp0->prev;
         ASSERT_NE(finite, &m->cusp_list_begin);
-        EXPECT_TRUE(finite->is_finite);
+        EXPECT_EQ(finite->is_finite, TRUE);
         EXPECT_EQ(finite->index, -1);
         for (auto [e, order] : valences)
             EXPECT_EQ(e->order, order);
@@ -221,10 +204,9 @@ TEST(OneToFour, ConesATetrahedronFromANewFiniteVertex)
         for (int i = 3; i >= 0; i--) {
             e = e->prev;
             EXPECT_EQ(e->order, 3);
-            EXPECT_FALSE(e->is_singular);
-            EXPECT_EQ(e->incident_tet->cusp[one_vertex_at_edge[e->incident_edge_index]] == finite ||
-                          e->incident_tet->cusp[other_vertex_at_edge[e->incident_edge_index]] == finite,
-                      true);
+            EXPECT_EQ(e->is_singular, FALSE);
+            EXPECT_TRUE(e->incident_tet->cusp[one_vertex_at_edge[e->incident_edge_index]] == finite ||
+                        e->incident_tet->cusp[other_vertex_at_edge[e->incident_edge_index]] == finite);
         }
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(get_tet(m, k + i)->cusp[i], finite);
@@ -245,12 +227,9 @@ TEST(OneToFour, KeepsAFaceGluedToItselfInItsNewTetrahedron)
     tet->neighbor[1] = tet;
     tet->gluing[1] = permutation_of("2103");
     one_to_four(tet, &m->num_tetrahedra, -1);
-    std::vector<Tetrahedron *> listed;
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
-        listed.push_back(t);
     for (int i = 0; i < 4; i++)
         for (int f = 0; f < 4; f++)
-            EXPECT_NE(std::find(listed.begin(), listed.end(), get_tet(m, i)->neighbor[f]), listed.end());
+            EXPECT_GE(list_position(m, get_tet(m, i)->neighbor[f]), 0);
     EXPECT_EQ(get_tet(m, 1)->neighbor[1], get_tet(m, 1));
     EXPECT_EQ(get_tet(m, 1)->gluing[1], permutation_of("2103"));
     other->neighbor[other_face] = other;  // the face the test cut loose
@@ -265,8 +244,8 @@ TEST(OneToFour, KeepsAFaceGluedToItselfInItsNewTetrahedron)
 void walk_into_a_cycle(FuncResult (*operation)(EdgeClass *, EdgeClass **, int *))
 {
     Triangulation *m = new_unglued_triangulation(5);
-    EdgeClass *edge = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
-    EdgeClass *other = static_cast<EdgeClass *>(my_malloc(sizeof(EdgeClass)));
+    EdgeClass *edge = my_new<EdgeClass>(1);
+    EdgeClass *other = my_new<EdgeClass>(1);
     initialize_edge_class(edge);
     initialize_edge_class(other);
     edge->order = 4;

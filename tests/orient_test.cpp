@@ -13,6 +13,8 @@
 
 #include "dedup_forms.h"
 #include "kernel.h"
+#include "move_helpers.h"
+#include "lists.h"
 #include "chern_simons.h"
 #include "intersection_numbers.h"
 #include "orient.h"
@@ -62,9 +64,9 @@ std::string combinatorics(Triangulation *manifold)
     for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         text += "\n";
         for (int v = 0; v < 4; v++)
-            text += std::to_string(cusp_position(manifold, tet->cusp[v])) + " ";
+            text += std::to_string(list_position(manifold, tet->cusp[v])) + " ";
         for (int e = 0; e < 6; e++)
-            text += std::to_string(edge_class_position(manifold, tet->edge_class[e])) + ":" +
+            text += std::to_string(list_position(manifold, tet->edge_class[e])) + ":" +
                     std::to_string(tet->edge_orientation[e]) + " ";
         for (int k = 0; k < 64; k++)
             text += std::to_string((&tet->curve[0][0][0][0])[k]) + ",";

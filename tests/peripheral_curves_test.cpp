@@ -13,6 +13,8 @@
 
 #include "dedup_forms.h"
 #include "kernel.h"
+#include "move_helpers.h"
+#include "lists.h"
 #include "intersection_numbers.h"
 #include "peripheral_curves.h"
 #include "simplify_triangulation.h"
@@ -63,7 +65,7 @@ TEST(PeripheralCurves, KnownCusps)
         Triangulation *manifold = c.build();
         ASSERT_NE(manifold, nullptr);
         EXPECT_EQ(first_homology(manifold), c.homology);
-        ASSERT_EQ(count_cusp_records(manifold), 1);
+        ASSERT_EQ(list_count(all_cusps(manifold)), 1);
         Cusp *cusp = cusp_at(manifold, 0);
         TriangulationBaseline baseline = take_baseline(manifold);
 
@@ -137,7 +139,7 @@ TEST(PeripheralCurves, OrientedTriangulationSkipsTheAdjustment)
         for (int h = 0; h < 2; h++)
             for (int v = 0; v < 4; v++)
                 for (int f = 0; f < 4; f++)
-                    EXPECT_EQ(tet->curve[L][h][v][f], tet_at(unknown, tet_position(marked, tet))->curve[L][h][v][f]);
+                    EXPECT_EQ(tet->curve[L][h][v][f], tet_at(unknown, list_position(marked, tet))->curve[L][h][v][f]);
     intersection_numbers_of_curves(unknown);
     intersection_numbers_of_curves(marked);
     int adjusted = cusp_at(unknown, 0)->intersection_number[L][M];
@@ -211,7 +213,7 @@ TEST(PeripheralCurves, AsNeededKeepsCurvesAlreadyThere)
                              " 4 0 1.000 3uw 4vw 3vx 4wu 3xu 4xv\n";
     Triangulation *manifold = read_triangulation_text(text);
     ASSERT_NE(manifold, nullptr);
-    ASSERT_EQ(count_cusp_records(manifold), 2);
+    ASSERT_EQ(list_count(all_cusps(manifold)), 2);
     TriangulationBaseline baseline = take_baseline(manifold);
     peripheral_curves(manifold);
     std::vector<int> full = curve_counts(manifold);
@@ -311,7 +313,7 @@ TEST(PeripheralCurves, LinksThatAreNeitherToriNorKleinBottles)
     for (const KernelForms *f : forms) {
         SCOPED_TRACE(f->program);
         Triangulation *orbifold = read_fixture("F2L.tri");
-        int num_cusps = count_cusp_records(orbifold);
+        int num_cusps = list_count(all_cusps(orbifold));
         free_triangulation(orbifold);
         std::string expected = "allocations 0, nonzero counts 0";
         for (int k = 0; k < num_cusps; k++)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "triangulations.h"
 #include "test_support.h"
@@ -36,7 +37,7 @@ TEST(PositionedTet, WalkRoundEveryEdgeClassOfTheFixtures)
         SCOPED_TRACE(name);
         Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(name)));
         ASSERT_NE(manifold, nullptr);
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+        for (EdgeClass *edge : all_edge_classes(manifold)) {
             PositionedTet start, ptet;
             set_left_edge(edge, &start);
             EXPECT_EQ(start.tet, edge->incident_tet);
@@ -71,7 +72,7 @@ TEST(PositionedTet, WalkRoundEveryEdgeClassOfTheFixtures)
             veer_backwards(&ptet);
             EXPECT_TRUE(four_distinct_faces(ptet));
             veer_backwards(&ptet);
-            EXPECT_TRUE(same_positioned_tet(&ptet, &start));
+            EXPECT_EQ(same_positioned_tet(&ptet, &start), TRUE);
             EXPECT_EQ(ptet.bottom_face, start.bottom_face);
             EXPECT_EQ(ptet.orientation, right_handed);
         }
@@ -119,9 +120,9 @@ TEST(PositionedTet, SameViewIgnoresOrientationAndBottom)
     PositionedTet a = {&tets[0], 0, 1, 2, 3, right_handed};
     PositionedTet b = a;
     b.orientation = left_handed;
-    EXPECT_TRUE(same_positioned_tet(&a, &b));
+    EXPECT_EQ(same_positioned_tet(&a, &b), TRUE);
     b.bottom_face = 1;
-    EXPECT_TRUE(same_positioned_tet(&a, &b));
+    EXPECT_EQ(same_positioned_tet(&a, &b), TRUE);
     const PositionedTet different[] = {
         {&tets[1], 0, 1, 2, 3, right_handed},
         {&tets[0], 1, 0, 2, 3, right_handed},
@@ -129,5 +130,5 @@ TEST(PositionedTet, SameViewIgnoresOrientationAndBottom)
         {&tets[0], 0, 1, 3, 2, right_handed},
     };
     for (PositionedTet c : different)
-        EXPECT_FALSE(same_positioned_tet(&a, &c));
+        EXPECT_EQ(same_positioned_tet(&a, &c), FALSE);
 }

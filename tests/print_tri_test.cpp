@@ -34,7 +34,7 @@ std::string singular_data_of(Triangulation *m)
     std::string text;
     char item[64];
     std::vector<std::string> classes;
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next) {
+    for (Tetrahedron *t : all_tetrahedra(m)) {
         for (int e = 0; e < 6; e++) {
             EdgeClass *c = t->edge_class[e];
             std::snprintf(item, sizeof item, " %d/%d/%g/%d", c->is_singular, c->singular_index, c->singular_order,
@@ -43,7 +43,7 @@ std::string singular_data_of(Triangulation *m)
         }
         text += "\n";
     }
-    for (EdgeClass *c = m->edge_list_begin.next; c != &m->edge_list_end; c = c->next) {
+    for (EdgeClass *c : all_edge_classes(m)) {
         std::snprintf(item, sizeof item, "%d/%d/%g/%d", c->is_singular, c->singular_index, c->singular_order,
                       c->order);
         classes.push_back(item);
@@ -52,7 +52,7 @@ std::string singular_data_of(Triangulation *m)
     for (const std::string &c : classes)
         text += c + " ";
     text += "\n";
-    for (Cusp *c = m->cusp_list_begin.next; c != &m->cusp_list_end; c = c->next) {
+    for (Cusp *c : all_cusps(m)) {
         text += "cusp " + std::to_string(c->index) + " chi " + std::to_string(c->euler_characteristic) + ":";
         for (int i = 0; i < c->num_cone_points; i++)
             text += " " + std::to_string(c->cone_points[i]);

@@ -12,6 +12,7 @@
 
 #include "dedup_forms.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "kernel.h"
 #include "triangulations.h"
 #include "test_support.h"
@@ -37,7 +38,7 @@ std::string edge_classes_of(Triangulation *manifold, Tetrahedron *tet)
 {
     std::string text;
     for (int e = 0; e < 6; e++)
-        text += (e ? " " : "") + std::to_string(edge_class_position(manifold, tet->edge_class[e]));
+        text += (e ? " " : "") + std::to_string(list_position(manifold, tet->edge_class[e]));
     return text;
 }
 
@@ -45,7 +46,7 @@ std::string cusps_of(Triangulation *manifold, Tetrahedron *tet)
 {
     std::string text;
     for (int v = 0; v < 4; v++)
-        text += (v ? " " : "") + std::to_string(cusp_position(manifold, tet->cusp[v]));
+        text += (v ? " " : "") + std::to_string(list_position(manifold, tet->cusp[v]));
     return text;
 }
 
@@ -60,7 +61,7 @@ std::string cone_points_of(Cusp *cusp)
 // Neighbours mutual and gluings inverse across every face.
 void expect_mutual_gluings(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int f = 0; f < 4; f++) {
             ASSERT_NE(tet->neighbor[f], nullptr);
             int g = evaluate_permutation(tet->gluing[f], f);
@@ -80,12 +81,12 @@ void expect_same_build(Triangulation *m0, Triangulation *m1)
         Tetrahedron *t0 = tet_at(m0, k), *t1 = tet_at(m1, k);
         EXPECT_EQ(gluings_of(t0), gluings_of(t1));
         for (int f = 0; f < 4; f++)
-            EXPECT_EQ(tet_position(m0, t0->neighbor[f]), tet_position(m1, t1->neighbor[f]));
+            EXPECT_EQ(list_position(m0, t0->neighbor[f]), list_position(m1, t1->neighbor[f]));
         EXPECT_EQ(edge_classes_of(m0, t0), edge_classes_of(m1, t1));
         EXPECT_EQ(cusps_of(m0, t0), cusps_of(m1, t1));
     }
-    ASSERT_EQ(count_edge_classes(m0), count_edge_classes(m1));
-    for (int k = 0; k < count_edge_classes(m0); k++) {
+    ASSERT_EQ(list_count(all_edge_classes(m0)), list_count(all_edge_classes(m1)));
+    for (int k = 0; k < list_count(all_edge_classes(m0)); k++) {
         EdgeClass *e0 = edge_class_at(m0, k), *e1 = edge_class_at(m1, k);
         EXPECT_EQ(e0->order, e1->order);
         EXPECT_EQ(e0->singular_index, e1->singular_index);
@@ -161,8 +162,8 @@ TEST(Reader, HeaderAndSecondLineOnlyGiveEmptyTriangulation)
         ASSERT_NE(manifold, nullptr);
         EXPECT_EQ(manifold->num_tetrahedra, 0);
         EXPECT_EQ(manifold->tet_list_begin.next, &manifold->tet_list_end);
-        EXPECT_EQ(count_edge_classes(manifold), 0);
-        EXPECT_EQ(count_cusp_records(manifold), 0);
+        EXPECT_EQ(list_count(all_edge_classes(manifold)), 0);
+        EXPECT_EQ(list_count(all_cusps(manifold)), 0);
         EXPECT_EQ(manifold->num_cusps, 0);
         free_triangulation(manifold);
     }
@@ -297,14 +298,14 @@ TEST(Reader, BuildsFixturesExactly)
             EXPECT_EQ(gluings_of(tet), x.gluings[k]);
             std::string neighbors;
             for (int f = 0; f < 4; f++)
-                neighbors += (f ? " " : "") + std::to_string(tet_position(manifold, tet->neighbor[f]));
+                neighbors += (f ? " " : "") + std::to_string(list_position(manifold, tet->neighbor[f]));
             EXPECT_EQ(neighbors, x.neighbors[k]);
             EXPECT_EQ(edge_classes_of(manifold, tet), x.edge_classes[k]);
             for (int e = 0; e < 6; e++)
                 EXPECT_EQ(tet->edge_orientation[e], right_handed);
             EXPECT_EQ(cusps_of(manifold, tet), x.cusps[k]);
         }
-        ASSERT_EQ(count_edge_classes(manifold), static_cast<int>(x.order.size()));
+        ASSERT_EQ(list_count(all_edge_classes(manifold)), static_cast<int>(x.order.size()));
         for (size_t k = 0; k < x.order.size(); k++) {
             EdgeClass *edge = edge_class_at(manifold, static_cast<int>(k));
             EXPECT_EQ(edge->order, x.order[k]);
@@ -313,7 +314,7 @@ TEST(Reader, BuildsFixturesExactly)
             EXPECT_EQ(edge->singular_order, x.singular_order[k]);
         }
         EXPECT_EQ(manifold->num_singular_arcs, x.num_singular_arcs);
-        ASSERT_EQ(count_cusp_records(manifold), static_cast<int>(x.euler_characteristic.size()));
+        ASSERT_EQ(list_count(all_cusps(manifold)), static_cast<int>(x.euler_characteristic.size()));
         EXPECT_EQ(manifold->num_cusps, static_cast<int>(x.euler_characteristic.size()));
         EXPECT_EQ(manifold->num_or_cusps, manifold->num_cusps);
         EXPECT_EQ(manifold->num_nonor_cusps, 0);
@@ -493,7 +494,7 @@ TEST(Reader, DedupFormReadsNoConePoints)
     ASSERT_NE(manifold, nullptr);
     EXPECT_EQ(manifold->num_singular_arcs, 2);
     EXPECT_EQ(manifold->num_cusps, 1);
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         EXPECT_EQ(cusp->num_cone_points, 0);
         EXPECT_EQ(cusp->cone_points, nullptr);
     }

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "kernel.h"
 #include "triangulations.h"
 #include "test_support.h"
 
 TEST(Records, TetrahedronDefaults)
 {
-    Tetrahedron *tet = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+    Tetrahedron *tet = my_new<Tetrahedron>(1);
     initialize_tetrahedron(tet);
     for (int s = 0; s < 2; s++)
         for (int e = 0; e < 6; e++) {
@@ -62,7 +64,7 @@ TEST(Records, EdgeClassAndCuspDefaults)
 TEST(Records, EmptyTriangulationHasEmptyListsAndFreesOneBlock)
 {
     int before = malloc_calls();
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     EXPECT_EQ(manifold->tet_list_begin.next, &manifold->tet_list_end);
     EXPECT_EQ(manifold->tet_list_end.prev, &manifold->tet_list_begin);
@@ -84,11 +86,11 @@ TEST(Records, EmptyTriangulationHasEmptyListsAndFreesOneBlock)
 
 TEST(Records, ConstructorsAppendBeforeTheEndSentinel)
 {
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     Tetrahedron *tets[3];
     for (Tetrahedron *&tet : tets) {
-        tet = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        tet = my_new<Tetrahedron>(1);
         initialize_tetrahedron(tet);
         insert_tetrahedron_before(tet, &manifold->tet_list_end);
     }
@@ -106,33 +108,33 @@ TEST(Records, ConstructorsAppendBeforeTheEndSentinel)
 TEST(Records, FreeReleasesShapesHistoriesAndAttachments)
 {
     int before = malloc_calls();
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
-    Tetrahedron *tet = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+    Tetrahedron *tet = my_new<Tetrahedron>(1);
     initialize_tetrahedron(tet);
     insert_tetrahedron_before(tet, &manifold->tet_list_end);
-    tet->shape[complete] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+    tet->shape[complete] = my_new<TetShape>(1);
     for (int k = 0; k < 3; k++) {
-        ShapeInversion *node = static_cast<ShapeInversion *>(my_malloc(sizeof(ShapeInversion)));
+        ShapeInversion *node = my_new<ShapeInversion>(1);
         node->wide_angle = static_cast<EdgeIndex>(k);
         node->next = tet->shape_history[filled];
         tet->shape_history[filled] = node;
     }
-    tet->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
-    tet->cross_section = static_cast<VertexCrossSections *>(my_malloc(sizeof(VertexCrossSections)));
-    tet->cusp_nbhd_position = static_cast<CuspNbhdPosition *>(my_malloc(sizeof(CuspNbhdPosition)));
+    tet->canonize_info = my_new<CanonizeInfo>(1);
+    tet->cross_section = my_new<VertexCrossSections>(1);
+    tet->cusp_nbhd_position = my_new<CuspNbhdPosition>(1);
     tet->extra = my_malloc(16);
 
-    Cusp *cusp = static_cast<Cusp *>(my_malloc(sizeof(Cusp)));
+    Cusp *cusp = my_new<Cusp>(1);
     initialize_cusp(cusp);
     insert_cusp_before(cusp, &manifold->cusp_list_end);
     cusp->num_cone_points = 2;
-    cusp->cone_points = static_cast<int *>(my_malloc(2 * sizeof(int)));
+    cusp->cone_points = my_new<int>(2);
     // A one-side circular fundamental domain with both words set.
-    FundamentalEdge *side = static_cast<FundamentalEdge *>(my_malloc(sizeof(FundamentalEdge)));
+    FundamentalEdge *side = my_new<FundamentalEdge>(1);
     side->next = side;
-    side->inclusion_map = static_cast<int *>(my_malloc(sizeof(int)));
-    side->simplified_generator = static_cast<int *>(my_malloc(sizeof(int)));
+    side->inclusion_map = my_new<int>(1);
+    side->simplified_generator = my_new<int>(1);
     cusp->fundamental_domain = side;
 
     manifold->name = static_cast<char *>(my_malloc(4));
@@ -215,9 +217,24 @@ TEST(Callbacks, HugeAllocationEndsWithStatusTwo)
 #endif
 }
 
+// A count whose size in bytes overflows never reaches malloc with a
+// wrapped-round, small size: it ends as memory exhaustion, and no block is
+// counted.
+TEST(Callbacks, TypedAllocationWhoseSizeOverflowsEndsWithStatusTwo)
+{
+    ChildResult result = run_in_child([] {
+        int before = malloc_calls();
+        my_new<double>(static_cast<size_t>(-1) / 4);
+        std::printf("%d", malloc_calls() - before);
+    });
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "out of memory\n");
+}
+
 TEST(Records, EulerCharacteristicOfBoundary)
 {
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     EXPECT_EQ(check_Euler_characteristic_of_boundary(manifold), result_ok);
     manifold->num_tetrahedra = 1;

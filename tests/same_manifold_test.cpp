@@ -9,6 +9,7 @@
 
 #include "dedup_forms.h"
 #include "remove_duplicates.h"
+#include "lists.h"
 #include "test_support.h"
 #include "kernel.h"
 #include "isometry_cusped.h"
@@ -17,25 +18,14 @@
 
 namespace {
 
-Triangulation *read_dedup_fixture(const std::string &name) { return read_fixture("dedup/" + name); }
-
-int position(Triangulation *manifold, Tetrahedron *tet)
-{
-    int k = 0;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next, k++)
-        if (t == tet)
-            return k;
-    return -1;
-}
-
 // The gluings in list order: each tetrahedron's neighbours by position and
 // its gluing permutations.
 std::vector<int> gluings(Triangulation *manifold)
 {
     std::vector<int> out{manifold->num_tetrahedra};
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next)
+    for (Tetrahedron *t : all_tetrahedra(manifold))
         for (int f = 0; f < 4; f++) {
-            out.push_back(position(manifold, t->neighbor[f]));
+            out.push_back(list_position(manifold, t->neighbor[f]));
             out.push_back(t->gluing[f]);
         }
     return out;
@@ -46,15 +36,15 @@ std::vector<int> gluings(Triangulation *manifold)
 TEST(SameManifold, FindsARetriangulatedCopy)
 {
     FormsScope scope(&dedup_forms);
-    for (const char *name : {"figure_eight", "sister", "A_cover"}) {
+    for (const char *name : {"figure_eight.tri", "sister.tri", "A_cover.tri"}) {
         Triangulation *m0 = read_dedup_fixture(name);
         Triangulation *m1 = read_dedup_fixture(name);
         ASSERT_TRUE(m0 != nullptr && m1 != nullptr);
         // One 2-3 move: the copy has a tetrahedron more, so the isometry test
         // alone cannot find it.
-        ASSERT_EQ(two_to_three(m1->tet_list_begin.next, 0, &m1->num_tetrahedra, FALSE), result_ok) << name;
-        ASSERT_FALSE(same_triangulation(m0, m1)) << name;
-        EXPECT_TRUE(same_manifold(m0, m1)) << name;
+        ASSERT_EQ(two_to_three(tet_at(m1, 0), 0, &m1->num_tetrahedra, FALSE), result_ok) << name;
+        ASSERT_EQ(same_triangulation(m0, m1), FALSE) << name;
+        EXPECT_EQ(same_manifold(m0, m1), TRUE) << name;
         free_triangulation(m0);
         free_triangulation(m1);
     }
@@ -63,10 +53,10 @@ TEST(SameManifold, FindsARetriangulatedCopy)
 TEST(SameManifold, DifferentManifoldsAreNotTheSame)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_dedup_fixture("figure_eight");
-    Triangulation *m1 = read_dedup_fixture("sister");
-    EXPECT_FALSE(same_manifold(m0, m1));
-    EXPECT_FALSE(same_manifold(m1, m0));
+    Triangulation *m0 = read_dedup_fixture("figure_eight.tri");
+    Triangulation *m1 = read_dedup_fixture("sister.tri");
+    EXPECT_EQ(same_manifold(m0, m1), FALSE);
+    EXPECT_EQ(same_manifold(m1, m0), FALSE);
     free_triangulation(m0);
     free_triangulation(m1);
 }
@@ -76,13 +66,13 @@ TEST(SameManifold, DifferentManifoldsAreNotTheSame)
 TEST(SameManifold, RetriangulatesTheSecondThenTheFirst)
 {
     FormsScope scope(&dedup_forms);
-    Triangulation *m0 = read_dedup_fixture("figure_eight");
-    Triangulation *m1 = read_dedup_fixture("sister");
-    Triangulation *copy0 = read_dedup_fixture("figure_eight");
-    Triangulation *copy1 = read_dedup_fixture("sister");
+    Triangulation *m0 = read_dedup_fixture("figure_eight.tri");
+    Triangulation *m1 = read_dedup_fixture("sister.tri");
+    Triangulation *copy0 = read_dedup_fixture("figure_eight.tri");
+    Triangulation *copy1 = read_dedup_fixture("sister.tri");
 
     std::srand(12345);
-    ASSERT_FALSE(same_manifold(m0, m1));
+    ASSERT_EQ(same_manifold(m0, m1), FALSE);
     const int next_draw = std::rand();
 
     std::srand(12345);

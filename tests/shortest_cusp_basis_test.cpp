@@ -11,6 +11,7 @@
 #include <random>
 
 #include "kernel.h"
+#include "lists.h"
 #include "peripheral_curves.h"
 #include "shortest_cusp_basis.h"
 #include "simplify_triangulation.h"

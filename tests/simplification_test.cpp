@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "dedup_forms.h"
+#include "lists.h"
+#include "move_helpers.h"
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
@@ -15,8 +16,13 @@
 
 namespace {
 
-
-TEST(RandomizeTriangulation, FirstCallOnG7MatchesTheIndependentModel)
+// The draw counts and triangulations of the next two tests were recorded
+// from the randomization when it was written and checked then against an
+// independent model of it, which this repository does not keep. They come
+// from the unseeded rand sequence through count_rand_draws (the replay in the
+// test support); after a deliberate change of the draws, rerunning the tests
+// prints the new values to record.
+TEST(RandomizeTriangulation, FirstCallOnG7GivesTheRecordedDrawsAndGluings)
 {
     Triangulation *m = read_fixture("g7.tri");
     ASSERT_EQ(edge_list_summary(m), "7s1 17s0 4 3 4 4 3");
@@ -30,7 +36,7 @@ TEST(RandomizeTriangulation, FirstCallOnG7MatchesTheIndependentModel)
     free_triangulation(m);
 }
 
-TEST(RandomizeTriangulation, HundredCallsOnG7MatchTheIndependentModel)
+TEST(RandomizeTriangulation, HundredCallsOnG7GiveTheRecordedDrawsAndGluings)
 {
     Triangulation *m = read_fixture("g7.tri");
     TriangulationBaseline base = take_baseline(m);
@@ -84,7 +90,7 @@ TEST(EasySimplification, FalseAndUnchangedWhenEveryClassIsRefused)
 {
     Triangulation *m = read_fixture("F2L.tri");
     std::string fingerprint = gluing_fingerprint(m);
-    EXPECT_EQ(count_rand_draws([&] { EXPECT_FALSE(easy_simplification(m)); }), 0);
+    EXPECT_EQ(count_rand_draws([&] { EXPECT_EQ(easy_simplification(m), FALSE); }), 0);
     EXPECT_EQ(gluing_fingerprint(m), fingerprint);
     free_triangulation(m);
 }
@@ -97,12 +103,12 @@ TEST(EasySimplification, ShrinksAGrownTriangulationAndKeepsTheInvariants)
         grow_by_two_to_three(m, 25, seed);
         ASSERT_EQ(invariant_faults(m, base), "");
         int grown = m->num_tetrahedra;
-        EXPECT_EQ(count_rand_draws([&] { EXPECT_TRUE(easy_simplification(m)); }), 0);
+        EXPECT_EQ(count_rand_draws([&] { EXPECT_EQ(easy_simplification(m), TRUE); }), 0);
         EXPECT_LT(m->num_tetrahedra, grown);
         EXPECT_EQ(invariant_faults(m, base), "");
         // A second run finds nothing more.
         std::string fingerprint = gluing_fingerprint(m);
-        EXPECT_FALSE(easy_simplification(m));
+        EXPECT_EQ(easy_simplification(m), FALSE);
         EXPECT_EQ(gluing_fingerprint(m), fingerprint);
         basic_simplification(m);
         EXPECT_EQ(invariant_faults(m, base), "");
@@ -139,8 +145,7 @@ TEST(RandomizeTriangulation, DrawsPerCallOnF1)
             rand_skip(before);
             randomize_triangulation(m);
         });
-        std::string summary = edge_list_summary(m);
-        int classes = static_cast<int>(std::count(summary.begin(), summary.end(), ' ')) + 1;
+        int classes = list_count(all_edge_classes(m));
         EXPECT_EQ(total - before, expected[call]) << "call " << call;
         EXPECT_GE(total - before, 8 * n + 6 * classes);
         EXPECT_EQ(invariant_faults(m, base), "");
@@ -211,9 +216,8 @@ TEST(RandomizeTriangulation, ClearsTheSolutionTypes)
 TEST(GetTet, PicksByListPositionAndIsFatalOutOfRange)
 {
     Triangulation *m = read_fixture("g7.tri");
-    Tetrahedron *tet = m->tet_list_begin.next;
-    for (int k = 0; k < 7; k++, tet = tet->next)
-        EXPECT_EQ(get_tet(m, k), tet);
+    for (int k = 0; k < 7; k++)
+        EXPECT_EQ(get_tet(m, k), tet_at(m, k));
     free_triangulation(m);
     for (int index : {7, -1}) {
         ChildResult child = run_in_child([index] {

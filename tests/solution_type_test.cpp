@@ -21,14 +21,14 @@ const double pi = 3.14159265358979323846;
 
 Triangulation *empty_triangulation()
 {
-    Triangulation *manifold = (Triangulation *)my_malloc(sizeof(Triangulation));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     return manifold;
 }
 
 Tetrahedron *add_tetrahedron(Triangulation *manifold, const double angles[6], double orientation)
 {
-    Tetrahedron *tet = (Tetrahedron *)my_malloc(sizeof(Tetrahedron));
+    Tetrahedron *tet = my_new<Tetrahedron>(1);
     initialize_tetrahedron(tet);
     for (int e = 0; e < 6; e++)
         tet->dihedral_angle[ultimate][e] = angles[e];
@@ -41,7 +41,7 @@ Tetrahedron *add_tetrahedron(Triangulation *manifold, const double angles[6], do
 Cusp *add_cusp(Triangulation *manifold, Boolean is_finite, int euler_characteristic,
                const std::vector<int> &cone_points, double inner_product)
 {
-    Cusp *cusp = (Cusp *)my_malloc(sizeof(Cusp));
+    Cusp *cusp = my_new<Cusp>(1);
     initialize_cusp(cusp);
     cusp->is_finite = is_finite;
     cusp->index = is_finite ? -1 : manifold->num_cusps;
@@ -49,11 +49,11 @@ Cusp *add_cusp(Triangulation *manifold, Boolean is_finite, int euler_characteris
     cusp->inner_product[ultimate] = inner_product;
     cusp->orbifold_euler_characteristic = NAN;  // must be written before it is read
     if (!is_finite) {
-        cusp->cone_points = (int *)my_malloc(cone_points.size() * sizeof(int));
+        cusp->cone_points = my_new<int>(cone_points.size());
         for (size_t k = 0; k < cone_points.size(); k++)
             cusp->cone_points[k] = cone_points[k];
     }
-    cusp->num_cone_points = (int)cone_points.size();
+    cusp->num_cone_points = static_cast<int>(cone_points.size());
     manifold->num_cusps++;
     insert_cusp_before(cusp, &manifold->cusp_list_end);
     return cusp;
@@ -61,7 +61,7 @@ Cusp *add_cusp(Triangulation *manifold, Boolean is_finite, int euler_characteris
 
 EdgeClass *add_edge(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, int singular_index, double order)
 {
-    EdgeClass *edge = (EdgeClass *)my_malloc(sizeof(EdgeClass));
+    EdgeClass *edge = my_new<EdgeClass>(1);
     initialize_edge_class(edge);
     edge->incident_tet = tet;
     edge->incident_edge_index = e;
@@ -157,16 +157,16 @@ TEST(CuspEulerCharacteristics, FoldedTetrahedronFromTheReader)
 
     // The file's own orders 4, 4, 2: 2 - 3/4 - 3/4 - 1/2, Euclidean links.
     compute_cusp_euler_characteristics(manifold);
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+    for (Cusp *cusp : all_cusps(manifold))
         EXPECT_EQ(cusp->orbifold_euler_characteristic, 0.0);
 
     // Every class of order n: 2 - 3 (1 - 1/n) = 3/n - 1; order 0 gives -1.
     const double orders[][2] = {{2.5, 0.2}, {3, 0.0}, {4, -0.25}, {6, -0.5}, {0, -1.0}};
     for (const auto &order : orders) {
-        for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+        for (EdgeClass *edge : all_edge_classes(manifold))
             edge->singular_order = order[0];
         compute_cusp_euler_characteristics(manifold);
-        for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
+        for (Cusp *cusp : all_cusps(manifold))
             EXPECT_NEAR(cusp->orbifold_euler_characteristic, order[1], 1e-15) << "order " << order[0];
     }
     free_triangulation(manifold);
@@ -356,7 +356,7 @@ TEST(SolutionType, FlatteningFoldedTetrahedronInBothForms)
         ASSERT_NE(manifold, nullptr);
         Boolean use_previous = FALSE;
         for (double n : orders) {
-            for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+            for (EdgeClass *edge : all_edge_classes(manifold))
                 edge->singular_order = n;
             SolutionType type = my_find_complete_hyperbolic_structure(manifold, use_previous);
             use_previous = TRUE;

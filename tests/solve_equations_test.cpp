@@ -32,7 +32,7 @@ struct System {
         for (T *row : rows)
             for (size_t k = 0; k < storage.size(); k++)
                 if (storage[k].data() == row)
-                    result.push_back((int) k);
+                    result.push_back(static_cast<int>(k));
         return result;
     }
 };

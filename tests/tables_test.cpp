@@ -201,3 +201,25 @@ TEST(Tables, ComposePermutations)
     EXPECT_EQ(digits_of(compose_permutations(0xE1, 0xD8)), "1203");
     EXPECT_EQ(digits_of(compose_permutations(0xD8, 0xE1)), "2013");
 }
+
+// The small permutation and orientation helpers against the byte layout and
+// the inversion count: images in and out, the gluing-parity test (an even
+// permutation reverses orientation), the orientation flip, and the bound of
+// a walk round an edge class (six edges per tetrahedron).
+TEST(Tables, PermutationImagesParityAndFlips)
+{
+    for (int k = 0; k < 24; k++) {
+        Permutation p = permutation_by_index[k];
+        Images images = images_of(p);
+        EXPECT_EQ(permutation_from_images(images.image), p) << k;
+        for (int v = 0; v < 4; v++)
+            EXPECT_EQ(evaluate_permutation(p, v), images.image[v]) << k;
+        EXPECT_EQ(even_gluing(p), inversions(images.image, 4) % 2 == 0 ? TRUE : FALSE) << k;
+    }
+    EXPECT_EQ(even_gluing(identity_permutation), TRUE);
+    EXPECT_EQ(even_gluing(0xE1), FALSE);  // 1023
+    EXPECT_EQ(opposite_orientation(right_handed), left_handed);
+    EXPECT_EQ(opposite_orientation(left_handed), right_handed);
+    EXPECT_EQ(edge_walk_bound(0), 0);
+    EXPECT_EQ(edge_walk_bound(7), 42);
+}

@@ -70,14 +70,14 @@ TEST(NormalizeAngle, NonFiniteAndHugeAnglesTerminate)
 
 TEST(LogsSumToZero, OrientationNegatesTheSecondRealPart)
 {
-    EXPECT_FALSE(logs_sum_to_zero({0.5, 1.0}, right_handed, {0.5, -1.0}, right_handed));
-    EXPECT_TRUE(logs_sum_to_zero({0.5, 1.0}, right_handed, {0.5, -1.0}, left_handed));
-    EXPECT_TRUE(logs_sum_to_zero({0.5, 1.0}, left_handed, {0.5, -1.0}, right_handed));
+    EXPECT_EQ(logs_sum_to_zero({0.5, 1.0}, right_handed, {0.5, -1.0}, right_handed), FALSE);
+    EXPECT_EQ(logs_sum_to_zero({0.5, 1.0}, right_handed, {0.5, -1.0}, left_handed), TRUE);
+    EXPECT_EQ(logs_sum_to_zero({0.5, 1.0}, left_handed, {0.5, -1.0}, right_handed), TRUE);
     // An imaginary sum of 2pi normalises to 0.
-    EXPECT_TRUE(logs_sum_to_zero({0.0, PI}, right_handed, {0.0, PI}, right_handed));
+    EXPECT_EQ(logs_sum_to_zero({0.0, PI}, right_handed, {0.0, PI}, right_handed), TRUE);
     // The bound is strict.
-    EXPECT_TRUE(logs_sum_to_zero({0.99e-4, 0.0}, right_handed, {0.0, 0.0}, right_handed));
-    EXPECT_FALSE(logs_sum_to_zero({1e-4, 0.0}, right_handed, {0.0, 0.0}, right_handed));
+    EXPECT_EQ(logs_sum_to_zero({0.99e-4, 0.0}, right_handed, {0.0, 0.0}, right_handed), TRUE);
+    EXPECT_EQ(logs_sum_to_zero({1e-4, 0.0}, right_handed, {0.0, 0.0}, right_handed), FALSE);
 }
 
 TEST(AddComplexWithLog, SignsByOrientationAndRectangularFormRecomputed)
@@ -178,13 +178,13 @@ TEST(AnglesSumToZero, EitherStatusLatestIterateOnly)
         set(&s, ultimate, {0.3, 1.0});
         set(&s, penultimate, {0.3, 1.0});
     }
-    EXPECT_FALSE(angles_sum_to_zero(&tet0, 0, &tet1, 5));
+    EXPECT_EQ(angles_sum_to_zero(&tet0, 0, &tet1, 5), FALSE);
     set(&shapes[3], penultimate, {-0.3, -1.0});
-    EXPECT_FALSE(angles_sum_to_zero(&tet0, 0, &tet1, 5));
+    EXPECT_EQ(angles_sum_to_zero(&tet0, 0, &tet1, 5), FALSE);
     set(&shapes[3], ultimate, {-0.3, -1.0});
-    EXPECT_TRUE(angles_sum_to_zero(&tet0, 0, &tet1, 5));
+    EXPECT_EQ(angles_sum_to_zero(&tet0, 0, &tet1, 5), TRUE);
     tet1.edge_orientation[5] = left_handed;
-    EXPECT_FALSE(angles_sum_to_zero(&tet0, 0, &tet1, 5));
+    EXPECT_EQ(angles_sum_to_zero(&tet0, 0, &tet1, 5), FALSE);
     for (Tetrahedron *t : {&tet0, &tet1})
         t->shape[complete] = t->shape[filled] = nullptr;
 }

@@ -14,11 +14,11 @@
 
 #include "dedup_forms.h"
 #include "hand_built.h"
+#include "lists.h"
+#include "move_helpers.h"
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
-#include "cusps.h"
-#include "edge_classes.h"
 #include "isometry_cusped.h"
 #include "simplify_triangulation.h"
 #include "tet_shapes.h"
@@ -26,163 +26,129 @@
 
 namespace {
 
-
-std::vector<Tetrahedron *> tet_list(Triangulation *m)
+// Three new tetrahedra stand where tet0 stood, tet1 is gone, and every other
+// tetrahedron keeps its place in the list; new_tets gets the three.
+void expect_new_tetrahedra_where_tet0_stood(const std::vector<Tetrahedron *> &tets, Tetrahedron *tet0,
+                                            Tetrahedron *tet1, Triangulation *m, std::vector<Tetrahedron *> *new_tets)
 {
-    std::vector<Tetrahedron *> tets;
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
-        tets.push_back(t);
-    return tets;
+    std::vector<Tetrahedron *> after = list_vector(all_tetrahedra(m));
+    ASSERT_EQ(after.size(), tets.size() + 1);
+    std::vector<Tetrahedron *> expected_rest;
+    for (Tetrahedron *t : tets)
+        if (t != tet0 && t != tet1)
+            expected_rest.push_back(t);
+    int at = std::find(tets.begin(), tets.end(), tet0) - tets.begin();
+    at -= std::count(tets.begin(), tets.begin() + at, tet1);
+    new_tets->assign(after.begin() + at, after.begin() + at + 3);
+    std::vector<Tetrahedron *> rest = after;
+    rest.erase(rest.begin() + at, rest.begin() + at + 3);
+    EXPECT_EQ(rest, expected_rest);
+    for (Tetrahedron *t : *new_tets)
+        EXPECT_EQ(std::count(tets.begin(), tets.end(), t), 0);
 }
 
-std::vector<EdgeClass *> edge_list(Triangulation *m)
+// The new class of order 3 stands just before tet0's old edge 0 class, is
+// last held at the third new tetrahedron's edge 5, and the three new
+// tetrahedra go round it, glued by 0132 across faces 2 and 3.
+void expect_new_class_round_the_new_tetrahedra(const std::vector<EdgeClass *> &edges, EdgeClass *class0,
+                                               const std::vector<Tetrahedron *> &new_tets, Triangulation *m)
 {
-    std::vector<EdgeClass *> edges;
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
-        edges.push_back(e);
-    return edges;
+    std::vector<EdgeClass *> edges_after = list_vector(all_edge_classes(m));
+    ASSERT_EQ(edges_after.size(), edges.size() + 1);
+    auto old_at = std::find(edges_after.begin(), edges_after.end(), class0);
+    ASSERT_NE(old_at, edges_after.begin());
+    EdgeClass *new_class = *(old_at - 1);
+    EXPECT_EQ(std::count(edges.begin(), edges.end(), new_class), 0);
+    edges_after.erase(old_at - 1);
+    EXPECT_EQ(edges_after, edges);
+    EXPECT_EQ(new_class->order, 3);
+    EXPECT_EQ(new_class->is_singular, FALSE);
+    EXPECT_EQ(new_class->singular_index, -1);
+    EXPECT_EQ(new_class->singular_order, 1.0);
+    EXPECT_EQ(new_class->incident_tet, new_tets[2]);
+    EXPECT_EQ(new_class->incident_edge_index, 5);
+    for (int i = 0; i < 3; i++) {
+        Tetrahedron *t = new_tets[i];
+        EXPECT_EQ(t->edge_class[5], new_class);
+        EXPECT_EQ(t->neighbor[2], new_tets[(i + 1) % 3]);
+        EXPECT_EQ(t->gluing[2], 0xB4);
+        EXPECT_EQ(t->gluing[3], 0xB4);
+    }
 }
 
-const char *const fixtures[] = {"F1.tri", "F1L.tri", "F2L.tri", "g7.tri"};
-
-// The fixtures as read, and with every second tetrahedron relabelled by an
-// odd permutation, so that gluings between them are even and the sheet rule
-// and the inverted edge orientations come into play.
-Triangulation *load(const std::string &name, bool mixed)
-{
-    return mixed ? read_fixture_with_mixed_orientations(name) : read_fixture(name);
-}
-
-std::string trace_name(const char *name, bool mixed, int k, int f)
-{
-    return std::string(name) + (mixed ? " mixed" : "") + " tet " + std::to_string(k) + " face " + std::to_string(f);
-}
-
-// Every 2-3 move on every fixture, from every tetrahedron and face.
+// Every 2-3 move on every fixture, from every tetrahedron and face: refused
+// without change where the face is glued to its own tetrahedron, made
+// otherwise, with the new records where the contract puts them.
 TEST(TwoToThree, EveryMoveOnTheFixturesKeepsTheInvariantsAndTheListOrder)
 {
-    for (bool mixed : {false, true})
-        for (const char *name : fixtures) {
-            Triangulation *probe = load(name, mixed);
-            int n = probe->num_tetrahedra;
-            free_triangulation(probe);
-            for (int k = 0; k < n; k++)
-                for (int f = 0; f < 4; f++) {
-                    SCOPED_TRACE(trace_name(name, mixed, k, f));
-                    int allocations = malloc_calls();
-                    Triangulation *m = load(name, mixed);
-                    TriangulationBaseline base = take_baseline(m);
-                    std::vector<Tetrahedron *> tets = tet_list(m);
-                    std::vector<EdgeClass *> edges = edge_list(m);
-                    Tetrahedron *tet0 = tets[k];
-                    Tetrahedron *tet1 = tet0->neighbor[f];
-                    EdgeClass *class0 = tet0->edge_class[0];
-                    std::string fingerprint = gluing_fingerprint(m);
-                    std::string summary = edge_list_summary(m);
+    for_each_move_site({"F1.tri", "F1L.tri", "F2L.tri", "g7.tri"}, [](MoveSite &site) {
+        Triangulation *m = site.manifold;
+        int n = m->num_tetrahedra;
+        std::vector<Tetrahedron *> tets = list_vector(all_tetrahedra(m));
+        std::vector<EdgeClass *> edges = list_vector(all_edge_classes(m));
+        Tetrahedron *tet0 = tets[site.tet];
+        Tetrahedron *tet1 = tet0->neighbor[site.face];
+        EdgeClass *class0 = tet0->edge_class[0];
+        std::string fingerprint = gluing_fingerprint(m);
+        std::string summary = edge_list_summary(m);
 
-                    FuncResult result = two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    if (tet1 == tet0) {
-                        EXPECT_EQ(result, result_failed);
-                        EXPECT_EQ(gluing_fingerprint(m), fingerprint);
-                        EXPECT_EQ(edge_list_summary(m), summary);
-                        EXPECT_EQ(m->num_tetrahedra, n);
-                    } else {
-                        ASSERT_EQ(result, result_ok);
-                        EXPECT_EQ(m->num_tetrahedra, n + 1);
-                        // Three new tetrahedra where tet0 stood; tet1 gone.
-                        std::vector<Tetrahedron *> after = tet_list(m);
-                        std::vector<Tetrahedron *> expected_rest;
-                        for (Tetrahedron *t : tets)
-                            if (t != tet0 && t != tet1)
-                                expected_rest.push_back(t);
-                        int at = std::find(tets.begin(), tets.end(), tet0) - tets.begin();
-                        at -= std::count(tets.begin(), tets.begin() + at, tet1);
-                        std::vector<Tetrahedron *> new_tets(after.begin() + at, after.begin() + at + 3);
-                        std::vector<Tetrahedron *> rest = after;
-                        rest.erase(rest.begin() + at, rest.begin() + at + 3);
-                        EXPECT_EQ(rest, expected_rest);
-                        for (Tetrahedron *t : new_tets)
-                            EXPECT_EQ(std::count(tets.begin(), tets.end(), t), 0);
-                        // The new class of order 3 just before tet0's old edge 0
-                        // class, last held at the third new tetrahedron's edge 5.
-                        std::vector<EdgeClass *> edges_after = edge_list(m);
-                        ASSERT_EQ(edges_after.size(), edges.size() + 1);
-                        auto old_at = std::find(edges_after.begin(), edges_after.end(), class0);
-                        ASSERT_NE(old_at, edges_after.begin());
-                        EdgeClass *new_class = *(old_at - 1);
-                        EXPECT_EQ(std::count(edges.begin(), edges.end(), new_class), 0);
-                        edges_after.erase(old_at - 1);
-                        EXPECT_EQ(edges_after, edges);
-                        EXPECT_EQ(new_class->order, 3);
-                        EXPECT_FALSE(new_class->is_singular);
-                        EXPECT_EQ(new_class->singular_index, -1);
-                        EXPECT_EQ(new_class->singular_order, 1.0);
-                        EXPECT_EQ(new_class->incident_tet, new_tets[2]);
-                        EXPECT_EQ(new_class->incident_edge_index, 5);
-                        for (Tetrahedron *t : new_tets) {
-                            EXPECT_EQ(t->edge_class[5], new_class);
-                            EXPECT_EQ(t->neighbor[2], new_tets[(std::find(new_tets.begin(), new_tets.end(), t) -
-                                                                new_tets.begin() + 1) % 3]);
-                            EXPECT_EQ(t->gluing[2], 0xB4);
-                            EXPECT_EQ(t->gluing[3], 0xB4);
-                        }
-                    }
-                    free_triangulation(m);
-                    EXPECT_EQ(malloc_calls(), allocations);
-                }
+        FuncResult result = two_to_three(tet0, static_cast<FaceIndex>(site.face), &m->num_tetrahedra, FALSE);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        if (tet1 == tet0) {
+            EXPECT_EQ(result, result_failed);
+            EXPECT_EQ(gluing_fingerprint(m), fingerprint);
+            EXPECT_EQ(edge_list_summary(m), summary);
+            EXPECT_EQ(m->num_tetrahedra, n);
+            return;
         }
+        ASSERT_EQ(result, result_ok);
+        EXPECT_EQ(m->num_tetrahedra, n + 1);
+        std::vector<Tetrahedron *> new_tets;
+        expect_new_tetrahedra_where_tet0_stood(tets, tet0, tet1, m, &new_tets);
+        if (new_tets.size() == 3)
+            expect_new_class_round_the_new_tetrahedra(edges, class0, new_tets, m);
+    });
 }
 
-// 2-3 then 3-2 on the new class: the same triangulation up to relabelling.
+// 2-3 then 3-2 on the new class: the same triangulation up to relabelling,
+// with the two new tetrahedra where the class's incident tetrahedron stood.
 TEST(TwoToThree, UndoneByThreeToTwoOnItsNewClass)
 {
-    for (bool mixed : {false, true})
-        for (const char *name : {"F1.tri", "F1L.tri", "g7.tri"}) {
-            Triangulation *probe = load(name, mixed);
-            int n = probe->num_tetrahedra;
-            free_triangulation(probe);
-            for (int k = 0; k < n; k++)
-                for (int f = 0; f < 4; f++) {
-                    SCOPED_TRACE(trace_name(name, mixed, k, f));
-                    Triangulation *m = load(name, mixed);
-                    Triangulation *original = load(name, mixed);
-                    TriangulationBaseline base = take_baseline(m);
-                    Tetrahedron *tet0 = get_tet(m, k);
-                    EdgeClass *class0 = tet0->edge_class[0];
-                    ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-                    EdgeClass *new_class = class0->prev;
-                    EdgeClass *before_new = new_class->prev;
-                    Tetrahedron *incident = new_class->incident_tet;
-                    int incident_at = tet_list_position(m, incident);
-                    std::vector<Tetrahedron *> tets = tet_list(m);
+    for_each_move_site({"F1.tri", "F1L.tri", "g7.tri"}, [](MoveSite &site) {
+        Triangulation *m = site.manifold;
+        int n = m->num_tetrahedra;
+        Triangulation *original = read_site_fixture(site);
+        Tetrahedron *tet0 = get_tet(m, site.tet);
+        EdgeClass *class0 = tet0->edge_class[0];
+        ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(site.face), &m->num_tetrahedra, FALSE), result_ok);
+        EdgeClass *new_class = class0->prev;
+        EdgeClass *before_new = new_class->prev;
+        int incident_at = list_position(m, new_class->incident_tet);
+        std::vector<Tetrahedron *> tets = list_vector(all_tetrahedra(m));
 
-                    EdgeClass *where_to_resume = nullptr;
-                    ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    EXPECT_EQ(m->num_tetrahedra, n);
-                    EXPECT_EQ(where_to_resume, before_new);
-                    if (before_new == &m->edge_list_begin) {
-                        EXPECT_EQ(edge_list_position(m, where_to_resume), -1);
-                    }
-                    EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
-                    EXPECT_TRUE(same_triangulation(original, m));
-                    // The two new tetrahedra stand where the class's incident
-                    // tetrahedron stood, the other two old ones are gone.
-                    std::vector<Tetrahedron *> after = tet_list(m);
-                    int removed_before = 0;
-                    for (int p = 0; p < incident_at; p++)
-                        if (std::count(after.begin(), after.end(), tets[p]) == 0)
-                            removed_before++;
-                    int at = incident_at - removed_before;
-                    EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at]), 0);
-                    EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at + 1]), 0);
-                    EXPECT_EQ(after[at]->neighbor[2], after[at + 1]);
-                    EXPECT_EQ(after[at + 1]->neighbor[3], after[at]);
-                    free_triangulation(m);
-                    free_triangulation(original);
-                }
+        EdgeClass *where_to_resume = nullptr;
+        ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        EXPECT_EQ(m->num_tetrahedra, n);
+        EXPECT_EQ(where_to_resume, before_new);
+        if (before_new == &m->edge_list_begin) {
+            EXPECT_EQ(list_position(m, where_to_resume), at_begin_sentinel);
         }
+        EXPECT_EQ(edge_list_summary(m), edge_list_summary(original));
+        EXPECT_EQ(same_triangulation(original, m), TRUE);
+        free_triangulation(original);
+        // The other two old tetrahedra are gone.
+        std::vector<Tetrahedron *> after = list_vector(all_tetrahedra(m));
+        int removed_before = 0;
+        for (int p = 0; p < incident_at; p++)
+            if (std::count(after.begin(), after.end(), tets[p]) == 0)
+                removed_before++;
+        int at = incident_at - removed_before;
+        EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at]), 0);
+        EXPECT_EQ(std::count(tets.begin(), tets.end(), after[at + 1]), 0);
+        EXPECT_EQ(after[at]->neighbor[2], after[at + 1]);
+        EXPECT_EQ(after[at + 1]->neighbor[3], after[at]);
+    });
 }
 
 // The first class in the list removed: where_to_resume is the begin sentinel.
@@ -198,30 +164,22 @@ TEST(ThreeToTwo, ResumesFromTheBeginSentinelWhenTheFirstClassGoes)
     free_triangulation(m);
 }
 
+// Curve loops round every edge, through a 2-3 move and the 3-2 move that
+// undoes it: the counts stay consistent across every face.
 TEST(TwoToThree, CarriesConsistentCurveCounts)
 {
-    for (bool mixed : {false, true})
-        for (const char *name : {"F1.tri", "g7.tri"}) {
-            Triangulation *probe = load(name, mixed);
-            int n = probe->num_tetrahedra;
-            free_triangulation(probe);
-            for (int k = 0; k < n; k++)
-                for (int f = 0; f < 4; f++) {
-                    SCOPED_TRACE(trace_name(name, mixed, k, f));
-                    Triangulation *m = load(name, mixed);
-                    add_loops_round_every_edge(m);
-                    TriangulationBaseline base = take_baseline(m);
-                    ASSERT_EQ(invariant_faults(m, base), "");
-                    Tetrahedron *tet0 = get_tet(m, k);
-                    EdgeClass *class0 = tet0->edge_class[0];
-                    ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    EdgeClass *where_to_resume;
-                    ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    free_triangulation(m);
-                }
-        }
+    for_each_move_site({"F1.tri", "g7.tri"}, [](MoveSite &site) {
+        Triangulation *m = site.manifold;
+        add_loops_round_every_edge(m);
+        ASSERT_EQ(invariant_faults(m, site.baseline), "");
+        Tetrahedron *tet0 = get_tet(m, site.tet);
+        EdgeClass *class0 = tet0->edge_class[0];
+        ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(site.face), &m->num_tetrahedra, FALSE), result_ok);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        EdgeClass *where_to_resume;
+        ASSERT_EQ(three_to_two(class0->prev, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+    });
 }
 
 // Outer counts 3, -1, -2 at the apex of the three new tetrahedra.
@@ -292,16 +250,8 @@ TEST(ThreeToTwo, RefusesAnOuterFaceGluedToItself)
     FaceIndex outer = one_vertex_at_edge[edge->incident_edge_index];
     Tetrahedron *saved_nbr = tet->neighbor[outer];
     Permutation saved_gluing = tet->gluing[outer];
-    // Swap the two other vertices of the face, fixing the face itself.
-    int others[3], n_others = 0;
-    for (int x = 0; x < 4; x++)
-        if (x != outer)
-            others[n_others++] = x;
-    int image[4] = {0, 1, 2, 3};
-    std::swap(image[others[0]], image[others[1]]);
-    char digits[5] = {char('0' + image[0]), char('0' + image[1]), char('0' + image[2]), char('0' + image[3]), 0};
     tet->neighbor[outer] = tet;
-    tet->gluing[outer] = permutation_of(digits);
+    tet->gluing[outer] = fold_of_face(outer);
     std::string fingerprint = gluing_fingerprint(m);
     std::string summary = edge_list_summary(m);
     EdgeClass *where_to_resume = nullptr;
@@ -338,14 +288,11 @@ TEST(ThreeToTwo, RefusesRepeatedTetrahedra)
     Tetrahedron *tet = tet_at(m, 0);
     glue_face(tet, 0, tet, permutation_of("1302"));
     glue_face(tet, 2, tet, permutation_of("1230"));
-    create_edge_classes(m);
-    orient_edge_classes(m);
-    create_cusps(m);
-    count_cusps(m);
+    build_classes_and_cusps(m);
     ASSERT_EQ(edge_list_summary(m), "3 3");
     TriangulationBaseline base = take_baseline(m);
     std::string fingerprint = gluing_fingerprint(m);
-    for (EdgeClass *edge = m->edge_list_begin.next; edge != &m->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(m)) {
         EdgeClass *where_to_resume = nullptr;
         EXPECT_EQ(three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE), result_failed);
     }
@@ -371,7 +318,7 @@ TEST(ThreeToTwo, CanonizationRecordIsFatal)
         Triangulation *m = read_triangulation_text(file_contents(test_data_path("F1.tri")));
         two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, FALSE);
         EdgeClass *edge = m->edge_list_begin.next;
-        edge->incident_tet->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+        edge->incident_tet->canonize_info = my_new<CanonizeInfo>(1);
         EdgeClass *where_to_resume;
         three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE);
     });
@@ -388,7 +335,7 @@ TEST(TwoToThree, HandsOnCanonizationRecords)
     const FaceStatus status[2][4] = {{opaque_face, transparent_face, opaque_face, transparent_face},
                                      {transparent_face, opaque_face, opaque_face, transparent_face}};
     for (int k = 0; k < 2; k++) {
-        tet[k]->canonize_info = static_cast<CanonizeInfo *>(my_malloc(sizeof(CanonizeInfo)));
+        tet[k]->canonize_info = my_new<CanonizeInfo>(1);
         tet[k]->canonize_info->part_of_coned_cell = FALSE;
         for (int f = 0; f < 4; f++)
             tet[k]->canonize_info->face_status[f] = status[k][f];
@@ -403,7 +350,7 @@ TEST(TwoToThree, HandsOnCanonizationRecords)
     for (int i = 0; i < 3; i++) {
         CanonizeInfo *info = get_tet(m, i)->canonize_info;
         ASSERT_NE(info, nullptr);
-        EXPECT_TRUE(info->part_of_coned_cell);
+        EXPECT_EQ(info->part_of_coned_cell, TRUE);
         EXPECT_EQ(info->face_status[0], status[0][v0[i]]);
         EXPECT_EQ(info->face_status[1], status[1][evaluate_permutation(g, v0[i])]);
         EXPECT_EQ(info->face_status[2], inside_coned_cell);
@@ -422,7 +369,7 @@ TEST(TwoToThree, KeepShapesComputesTheNewInnerProduct)
     for (const KernelForms *forms : {&shared_forms, &dedup_forms}) {
         FormsScope scope(forms);
         Triangulation *m = read_fixture("F1.tri");
-        for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+        for (Tetrahedron *t : all_tetrahedra(m))
             update_tet_angles(t);
         EXPECT_NEAR(get_tet(m, 0)->orientation_parameter[0], std::sqrt(8.4375), 1e-12);
         EdgeClass *class0 = get_tet(m, 0)->edge_class[0];
@@ -446,9 +393,9 @@ TEST(TwoToThree, KeepShapesComputesTheNewInnerProduct)
 void give_every_tetrahedron_shapes(Triangulation *m)
 {
     int k = 0;
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next, k++)
+    for (Tetrahedron *t : all_tetrahedra(m)) {
         for (int s = complete; s <= filled; s++) {
-            t->shape[s] = static_cast<TetShape *>(my_malloc(sizeof(TetShape)));
+            t->shape[s] = my_new<TetShape>(1);
             for (int it = ultimate; it <= penultimate; it++) {
                 double a0 = 1.0 + 0.04 * ((k + 2 * s + it) % 5);
                 double a1 = 1.05 - 0.03 * ((3 * k + s) % 4);
@@ -460,6 +407,8 @@ void give_every_tetrahedron_shapes(Triangulation *m)
                 compute_cwl(cwl, 0);
             }
         }
+        k++;
+    }
 }
 
 // For each class, status and iterate: the sum over the class's tetrahedron
@@ -471,9 +420,9 @@ using ClassSums = std::map<const EdgeClass *, std::array<Complex, 4>>;
 ClassSums class_sums(Triangulation *m)
 {
     ClassSums sums;
-    for (EdgeClass *e = m->edge_list_begin.next; e != &m->edge_list_end; e = e->next)
-        sums[e].fill({0.0, 0.0});
-    for (Tetrahedron *t = m->tet_list_begin.next; t != &m->tet_list_end; t = t->next)
+    for (EdgeClass *edge : all_edge_classes(m))
+        sums[edge].fill({0.0, 0.0});
+    for (Tetrahedron *t : all_tetrahedra(m))
         for (int e = 0; e < 6; e++)
             for (int s = complete; s <= filled; s++)
                 for (int it = ultimate; it <= penultimate; it++) {
@@ -496,56 +445,51 @@ void expect_sums(const ClassSums &sums, const EdgeClass *edge, const std::array<
     }
 }
 
+const std::array<Complex, 4> full_turn = {{{0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}}};
+
+// Every tetrahedron's three parameters belong together: arguments summing to
+// pi, moduli to 1, in each status and iterate.
+void expect_parameters_belong_together(Triangulation *m)
+{
+    for (Tetrahedron *t : all_tetrahedra(m))
+        for (int s = complete; s <= filled; s++)
+            for (int it = ultimate; it <= penultimate; it++) {
+                ComplexWithLog *cwl = t->shape[s]->cwl[it];
+                EXPECT_NEAR(cwl[0].log.imag + cwl[1].log.imag + cwl[2].log.imag, M_PI, 1e-12);
+                EXPECT_NEAR(cwl[0].log.real + cwl[1].log.real + cwl[2].log.real, 0.0, 1e-12);
+            }
+}
+
 // Shapes through a 2-3 move and the 3-2 move that undoes it, on every
 // tetrahedron and face of the fixtures, orientable and not: the new edge's
 // parameter is the sum of the two it replaces, the other two follow from it,
 // and every class keeps the angle and modulus sums it had.
 TEST(TwoToThree, CarriesShapesSoThatEveryClassKeepsItsSums)
 {
-    const std::array<Complex, 4> full_turn = {{{0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}}};
-    for (bool mixed : {false, true})
-        for (const char *name : {"F1.tri", "F1L.tri", "g7.tri"}) {
-            Triangulation *probe = load(name, mixed);
-            int n = probe->num_tetrahedra;
-            free_triangulation(probe);
-            for (int k = 0; k < n; k++)
-                for (int f = 0; f < 4; f++) {
-                    SCOPED_TRACE(trace_name(name, mixed, k, f));
-                    int allocations = malloc_calls();
-                    Triangulation *m = load(name, mixed);
-                    TriangulationBaseline base = take_baseline(m);
-                    give_every_tetrahedron_shapes(m);
-                    ClassSums before = class_sums(m);
-                    Tetrahedron *tet0 = get_tet(m, k);
-                    EdgeClass *class0 = tet0->edge_class[0];
-                    ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(f), &m->num_tetrahedra, FALSE), result_ok);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    EdgeClass *new_class = class0->prev;
-                    ClassSums after = class_sums(m);
-                    ASSERT_EQ(after.size(), before.size() + 1);
-                    for (const auto &[edge, sums] : before)
-                        expect_sums(after, edge, sums, "after the 2-3 move");
-                    expect_sums(after, new_class, full_turn, "the new class");
-                    // Every tetrahedron's three parameters belong together.
-                    for (Tetrahedron *t : tet_list(m))
-                        for (int s = complete; s <= filled; s++)
-                            for (int it = ultimate; it <= penultimate; it++) {
-                                ComplexWithLog *cwl = t->shape[s]->cwl[it];
-                                EXPECT_NEAR(cwl[0].log.imag + cwl[1].log.imag + cwl[2].log.imag, M_PI, 1e-12);
-                                EXPECT_NEAR(cwl[0].log.real + cwl[1].log.real + cwl[2].log.real, 0.0, 1e-12);
-                            }
+    for_each_move_site({"F1.tri", "F1L.tri", "g7.tri"}, [](MoveSite &site) {
+        Triangulation *m = site.manifold;
+        give_every_tetrahedron_shapes(m);
+        ClassSums before = class_sums(m);
+        Tetrahedron *tet0 = get_tet(m, site.tet);
+        EdgeClass *class0 = tet0->edge_class[0];
+        ASSERT_EQ(two_to_three(tet0, static_cast<FaceIndex>(site.face), &m->num_tetrahedra, FALSE), result_ok);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        EdgeClass *new_class = class0->prev;
+        ClassSums after = class_sums(m);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        for (const auto &[edge, sums] : before)
+            expect_sums(after, edge, sums, "after the 2-3 move");
+        expect_sums(after, new_class, full_turn, "the new class");
+        expect_parameters_belong_together(m);
 
-                    EdgeClass *where_to_resume = nullptr;
-                    ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    ClassSums undone = class_sums(m);
-                    ASSERT_EQ(undone.size(), before.size());
-                    for (const auto &[edge, sums] : before)
-                        expect_sums(undone, edge, sums, "after the 3-2 move");
-                    free_triangulation(m);
-                    EXPECT_EQ(malloc_calls(), allocations);
-                }
-        }
+        EdgeClass *where_to_resume = nullptr;
+        ASSERT_EQ(three_to_two(new_class, &where_to_resume, &m->num_tetrahedra, FALSE), result_ok);
+        EXPECT_EQ(invariant_faults(m, site.baseline), "");
+        ClassSums undone = class_sums(m);
+        ASSERT_EQ(undone.size(), before.size());
+        for (const auto &[edge, sums] : before)
+            expect_sums(undone, edge, sums, "after the 3-2 move");
+    });
 }
 
 // The imaginary parts modulo 2 pi: after many moves an argument may have
@@ -559,6 +503,19 @@ bool same_sums_up_to_turns(const std::array<Complex, 4> &a, const std::array<Com
     return true;
 }
 
+// True when one of the gluings across the faces at the class's tetrahedron
+// edges is even.
+bool meets_an_even_gluing(Triangulation *m, const EdgeClass *edge)
+{
+    for (Tetrahedron *t : all_tetrahedra(m))
+        for (int e = 0; e < 6; e++)
+            if (t->edge_class[e] == edge)
+                for (int f : {one_face_at_edge[e], other_face_at_edge[e]})
+                    if (parity[t->gluing[f]] == orientation_reversing)
+                        return true;
+    return false;
+}
+
 // Every order-3 class of triangulations grown by 2-3 moves that carry shapes,
 // the fixtures as read and with mixed orientations, so that the three
 // tetrahedra round a class need not agree: each class whose shapes close up
@@ -566,60 +523,39 @@ bool same_sums_up_to_turns(const std::array<Complex, 4> &a, const std::array<Com
 // fresh copy, and every other class keeps its sums.
 TEST(ThreeToTwo, EveryOrderThreeClassOfGrownTriangulationsKeepsTheShapeSums)
 {
-    const std::array<Complex, 4> full_turn = {{{0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}, {0, 2 * M_PI}}};
+    GrowthPlan plan{"g7.tri", "F1L.tri", 24, 8, 9};
+    plan.mixed_when_read = true;
+    plan.before_growth = give_every_tetrahedron_shapes;
     int removed = 0, with_even_gluings = 0;
-    for (bool mixed : {false, true})
-        for (unsigned seed = 1; seed <= 24; seed++)
-            for (int position = 0;; position++) {
-                const char *name = seed % 2 ? "g7.tri" : "F1L.tri";
-                int allocations = malloc_calls();
-                Triangulation *m = load(name, mixed);
-                TriangulationBaseline base = take_baseline(m);
-                give_every_tetrahedron_shapes(m);
-                grow_by_two_to_three(m, 8 + seed % 9, seed);
-                EdgeClass *edge = edge_in_list(m, position);
-                if (edge == nullptr) {
-                    free_triangulation(m);
-                    break;
-                }
-                ClassSums before = class_sums(m);
-                if (mixed) {
-                    // Relabelled again after the growth, so that the
-                    // tetrahedra the moves made disagree too.
-                    mix_orientations(m);
-                    ClassSums relabelled = class_sums(m);
-                    for (const auto &[other, sums] : before)
-                        ASSERT_TRUE(same_sums_up_to_turns(sums, relabelled.at(other)));
-                    ASSERT_EQ(invariant_faults(m, base), "");
-                }
-                add_loops_round_every_edge(m);
-                if (edge->order != 3 || !same_sums_up_to_turns(before.at(edge), full_turn)) {
-                    free_triangulation(m);
-                    continue;
-                }
-                SCOPED_TRACE(std::string(name) + (mixed ? " mixed" : "") + " seed " + std::to_string(seed) +
-                             " class " + std::to_string(position));
-                bool even = false;
-                for (Tetrahedron *t : tet_list(m))
-                    for (int e = 0; e < 6; e++)
-                        if (t->edge_class[e] == edge)
-                            for (int f : {one_face_at_edge[e], other_face_at_edge[e]})
-                                if (parity[t->gluing[f]] == orientation_reversing)
-                                    even = true;
-                EdgeClass *where_to_resume = nullptr;
-                if (three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE) == result_ok) {
-                    removed++;
-                    if (even)
-                        with_even_gluings++;
-                    EXPECT_EQ(invariant_faults(m, base), "");
-                    ClassSums after = class_sums(m);
-                    EXPECT_EQ(after.size(), before.size() - 1);
-                    for (const auto &[other, sums] : after)
-                        EXPECT_TRUE(same_sums_up_to_turns(sums, before.at(other)));
-                }
-                free_triangulation(m);
-                EXPECT_EQ(malloc_calls(), allocations);
-            }
+    for_each_move_site(plan, [&](MoveSite &site) {
+        Triangulation *m = site.manifold;
+        EdgeClass *edge = site.edge;
+        ClassSums before = class_sums(m);
+        if (site.mixed) {
+            // Relabelled again after the growth, so that the tetrahedra the
+            // moves made disagree too.
+            mix_orientations(m);
+            ClassSums relabelled = class_sums(m);
+            for (const auto &[other, sums] : before)
+                ASSERT_TRUE(same_sums_up_to_turns(sums, relabelled.at(other)));
+            ASSERT_EQ(invariant_faults(m, site.baseline), "");
+        }
+        add_loops_round_every_edge(m);
+        if (edge->order != 3 || !same_sums_up_to_turns(before.at(edge), full_turn))
+            return;
+        bool even = meets_an_even_gluing(m, edge);
+        EdgeClass *where_to_resume = nullptr;
+        if (three_to_two(edge, &where_to_resume, &m->num_tetrahedra, FALSE) == result_ok) {
+            removed++;
+            if (even)
+                with_even_gluings++;
+            EXPECT_EQ(invariant_faults(m, site.baseline), "");
+            ClassSums after = class_sums(m);
+            EXPECT_EQ(after.size(), before.size() - 1);
+            for (const auto &[other, sums] : after)
+                EXPECT_TRUE(same_sums_up_to_turns(sums, before.at(other)));
+        }
+    });
     EXPECT_GT(removed, 20);
     EXPECT_GT(with_even_gluings, 5);
     std::printf("removed %d order-3 classes, %d of them across even gluings\n", removed, with_even_gluings);

@@ -11,6 +11,7 @@
 #include "update_shapes.h"
 #include "triangulations.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_support.h"
 
 namespace {

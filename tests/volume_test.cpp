@@ -15,6 +15,7 @@
 #include "o31_matrices.h"
 #include "triangulations.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_support.h"
 
 namespace {

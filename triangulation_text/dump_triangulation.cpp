@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "kernel.h"
-#include "triangulations.h"
 #include "triangulation_text.h"
+#include "triangulations.h"
 
 namespace {
 const char separator[] = "------------------------------------------------------\n";
@@ -27,7 +27,7 @@ void print_matrix(const double m[4][4])
 
 void print_combinatorics(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         std::printf(" tet %d:\n\n", tet->index);
         std::printf("\tneighbours\n\ttet:\t");
         for (int f = 0; f < 4; f++)
@@ -59,7 +59,7 @@ void print_combinatorics(Triangulation *manifold)
     }
 
     std::printf(" Cusps:\n");
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next) {
+    for (Cusp *cusp : all_cusps(manifold)) {
         std::printf("\t%d:\t", cusp->index);
         std::printf("  (");
         int handles = 1 - cusp->euler_characteristic / 2;
@@ -75,7 +75,7 @@ void print_combinatorics(Triangulation *manifold)
 
 void print_Gram_data(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         std::printf("G %d:\n", tet->index);
         print_matrix(tet->Gram_matrix);
         std::printf("\n");
@@ -92,7 +92,7 @@ void print_Gram_data(Triangulation *manifold)
 // dedup's build has no Gram data; it prints the dihedral angles instead.
 void print_dihedral_angles(Triangulation *manifold)
 {
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
         for (int e = 0; e < 6; e++)
             std::printf("%12.6f", tet->dihedral_angle[ultimate][e]);
         std::printf("\n");

@@ -6,12 +6,13 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "triangulation_text.h"
 #include "kernel.h"
+#include "triangulation_text.h"
 #include "cusps.h"
 #include "edge_classes.h"
 #include "my_identify_solution_type.h"
@@ -31,9 +32,9 @@ constexpr int line_buffer_size = 2000;
 
 int skip_whitespace(FILE *fp)
 {
-    int c = getc(fp);
+    int c = std::getc(fp);
     while (c != EOF && std::isspace(c))
-        c = getc(fp);
+        c = std::getc(fp);
     return c;
 }
 
@@ -47,11 +48,11 @@ Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
     Boolean negative = FALSE;
     if (c == '+' || c == '-') {
         negative = c == '-';
-        c = getc(fp);
+        c = std::getc(fp);
     }
     if (c == EOF || !std::isdigit(c)) {
         if (c != EOF)
-            ungetc(c, fp);
+            std::ungetc(c, fp);
         return FALSE;
     }
     const long long largest_magnitude = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
@@ -63,10 +64,10 @@ Boolean read_integer(FILE *fp, int *value, Boolean *out_of_range)
             if (magnitude > largest_magnitude)
                 too_large = TRUE;
         }
-        c = getc(fp);
+        c = std::getc(fp);
     }
     if (c != EOF)
-        ungetc(c, fp);
+        std::ungetc(c, fp);
     if (too_large) {
         *out_of_range = TRUE;
         *value = 0;
@@ -82,7 +83,7 @@ int take_digits(FILE *fp, int ch, std::string *text, int *num_digits)
     while (ch != EOF && std::isdigit(ch)) {
         text->push_back(static_cast<char>(ch));
         ++*num_digits;
-        ch = getc(fp);
+        ch = std::getc(fp);
     }
     return ch;
 }
@@ -97,31 +98,31 @@ Boolean read_real(FILE *fp, double *value)
     int c = skip_whitespace(fp);
     if (c == '+' || c == '-') {
         mantissa.push_back(static_cast<char>(c));
-        c = getc(fp);
+        c = std::getc(fp);
     }
     c = take_digits(fp, c, &mantissa, &mantissa_digits);
     if (c == '.') {
         mantissa.push_back('.');
-        c = take_digits(fp, getc(fp), &mantissa, &mantissa_digits);
+        c = take_digits(fp, std::getc(fp), &mantissa, &mantissa_digits);
     }
     if (mantissa_digits == 0) {
         if (c != EOF)
-            ungetc(c, fp);
+            std::ungetc(c, fp);
         return FALSE;
     }
 
     std::string exponent = "e";
     int exponent_digits = 0;
     if (c == 'e' || c == 'E') {
-        c = getc(fp);
+        c = std::getc(fp);
         if (c == '+' || c == '-') {
             exponent.push_back(static_cast<char>(c));
-            c = getc(fp);
+            c = std::getc(fp);
         }
         c = take_digits(fp, c, &exponent, &exponent_digits);
     }
     if (c != EOF)
-        ungetc(c, fp);
+        std::ungetc(c, fp);
     if (exponent_digits > 0)
         mantissa += exponent;
     *value = std::strtod(mantissa.c_str(), nullptr);
@@ -156,10 +157,7 @@ Permutation token_gluing(const EdgeToken *token, const EdgeToken *next)
     image[b] = c;
     image[vertex_at_faces[a][b]] = vertex_at_faces[c][d];
     image[vertex_at_faces[b][a]] = vertex_at_faces[d][c];
-    Permutation gluing = 0;
-    for (int i = 0; i < 4; i++)
-        gluing |= static_cast<Permutation>(image[i] << (2 * i));
-    return gluing;
+    return permutation_from_images(image);
 }
 
 const EdgeToken *next_round_edge(const EdgeLine *line, const EdgeToken *token)
@@ -196,7 +194,7 @@ Boolean every_line_has_tokens_of_positive_tetrahedra(const TriangulationText *te
 Boolean every_edge_named_once(const TriangulationText *text)
 {
     const size_t num_tetrahedra = static_cast<size_t>(text->num_tetrahedra);
-    Boolean *marks = static_cast<Boolean *>(my_malloc(num_tetrahedra * 16 * sizeof(Boolean)));
+    Boolean *marks = my_new<Boolean>(num_tetrahedra * 16);
     for (size_t t = 0; t < num_tetrahedra; t++)
         for (int a = 0; a < 4; a++)
             for (int b = 0; b < 4; b++)
@@ -250,7 +248,7 @@ Boolean record_face_write(FaceWrite *faces, int tet, int face, int neighbor, Per
 Boolean gluings_consistent(const TriangulationText *text)
 {
     const size_t num_faces = 4 * static_cast<size_t>(text->num_tetrahedra);
-    FaceWrite *faces = static_cast<FaceWrite *>(my_malloc(num_faces * sizeof(FaceWrite)));
+    FaceWrite *faces = my_new<FaceWrite>(num_faces);
     for (size_t i = 0; i < num_faces; i++)
         faces[i] = {-1, 0};
     Boolean consistent = TRUE;
@@ -282,13 +280,14 @@ Triangulation *readTriangulation(FILE *fp)
 
 TriangulationText *readEdgeFormat(FILE *fp)
 {
-    TriangulationText *text = static_cast<TriangulationText *>(my_malloc(sizeof(TriangulationText)));
+    TriangulationText *text = my_new<TriangulationText>(1);
     text->num_tetrahedra = 0;
     text->first_edge = nullptr;
     text->number_out_of_range = FALSE;
 
     char line[line_buffer_size];
     if (std::fgets(line, line_buffer_size, fp) == nullptr || std::strcmp(line, "% ulk\n") != 0)
+        // The system's own fatal texts, deliberate and pinned by the reader tests.
         uFatalError("bad file", "poo");
     // Line 2 carries nothing; the rest of a longer line is read as data.
     if (std::fgets(line, line_buffer_size, fp) == nullptr)
@@ -306,7 +305,7 @@ TriangulationText *readEdgeFormat(FILE *fp)
             break;
         if (fields_out_of_range)
             text->number_out_of_range = TRUE;
-        EdgeLine *edge_line = static_cast<EdgeLine *>(my_malloc(sizeof(EdgeLine)));
+        EdgeLine *edge_line = my_new<EdgeLine>(1);
         edge_line->index = counted_from_zero(edge_number);
         edge_line->singular_index = counted_from_zero(label);
         edge_line->singular_order = order;
@@ -321,13 +320,13 @@ TriangulationText *readEdgeFormat(FILE *fp)
             Boolean tet_out_of_range = FALSE;
             if (!read_integer(fp, &tet_number, &tet_out_of_range))
                 break;
-            int letter1 = getc(fp);
+            int letter1 = std::getc(fp);
             if (letter1 == EOF)
                 break;
-            int letter2 = getc(fp);
+            int letter2 = std::getc(fp);
             if (letter2 == EOF)
                 break;
-            EdgeToken *token = static_cast<EdgeToken *>(my_malloc(sizeof(EdgeToken)));
+            EdgeToken *token = my_new<EdgeToken>(1);
             token->tet = counted_from_zero(tet_number);
             token->face1 = face_of_letter(letter1);
             token->face2 = face_of_letter(letter2);
@@ -338,11 +337,11 @@ TriangulationText *readEdgeFormat(FILE *fp)
                 text->number_out_of_range = TRUE;
             if (tet_number > text->num_tetrahedra)
                 text->num_tetrahedra = tet_number;
-            if (getc(fp) == '\n')
+            if (std::getc(fp) == '\n')
                 break;
         }
 
-        if (getc(fp) == '\n')
+        if (std::getc(fp) == '\n')
             break;
     }
     return text;
@@ -369,14 +368,14 @@ int verifyEdgeFormat(TriangulationText *text)
 
 Triangulation *edgeFormatToTriangulation(TriangulationText *text)
 {
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     manifold->num_tetrahedra = text->num_tetrahedra;
 
     const size_t num_tetrahedra = static_cast<size_t>(text->num_tetrahedra);
-    Tetrahedron **tet_of_number = static_cast<Tetrahedron **>(my_malloc(num_tetrahedra * sizeof(Tetrahedron *)));
+    Tetrahedron **tet_of_number = my_new<Tetrahedron *>(num_tetrahedra);
     for (size_t t = 0; t < num_tetrahedra; t++) {
-        tet_of_number[t] = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        tet_of_number[t] = my_new<Tetrahedron>(1);
         initialize_tetrahedron(tet_of_number[t]);
         insert_tetrahedron_before(tet_of_number[t], &manifold->tet_list_end);
     }

@@ -3,13 +3,14 @@
 // writing the survivors back to standard output and the output list.
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
-#include "remove_duplicates.h"
-#include "triangulation_text.h"
 #include "kernel.h"
+#include "remove_duplicates.h"
 #include "isometry_cusped.h"
 #include "simplify_triangulation.h"
+#include "triangulation_text.h"
 #include "triangulations.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // A string of the given bytes, NUL-terminated, from my_malloc.
 char *copy_bytes(const char *bytes, size_t length)
 {
-    char *copy = static_cast<char *>(my_malloc(length + 1));
+    char *copy = my_new<char>(length + 1);
     std::memcpy(copy, bytes, length);
     copy[length] = '\0';
     return copy;
@@ -34,11 +35,11 @@ Boolean read_whole_line(FILE *file, char **buffer, size_t *length)
 {
     size_t capacity = 128;
     size_t used = 0;
-    char *text = static_cast<char *>(my_malloc(capacity));
+    char *text = my_new<char>(capacity);
     int c;
     while ((c = std::getc(file)) != EOF) {
         if (used == capacity) {
-            char *larger = static_cast<char *>(my_malloc(2 * capacity));
+            char *larger = my_new<char>(2 * capacity);
             std::memcpy(larger, text, used);
             my_free(text);
             text = larger;
@@ -125,7 +126,7 @@ ListLine *store_line(FILE *file)
         skip_white(text, length, &at);
         take_token(text, length, &at, &third_start, &third_length);
 
-        ListLine *entry = static_cast<ListLine *>(my_malloc(sizeof(ListLine)));
+        ListLine *entry = my_new<ListLine>(1);
         entry->path = copy_bytes(text + path_start, path_length);
         entry->third_token = copy_bytes(text + third_start, third_length);
         entry->line = text;

@@ -19,7 +19,7 @@ struct ListLine {
     ListLine *next;      // next entry in list order
 };
 
-// The next entry of the list, or NULL at the end of the file. Lines without a
+// The next entry of the list, or nullptr at the end of the file. Lines without a
 // path (empty, or white space only) are no entries and are passed over.
 ListLine *store_line(FILE *file);
 

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "find_structure.h"
 #include "kernel.h"
+#include "find_structure.h"
+#include "my_hyperbolic_structure.h"
 #include "my_volume.h"
-#include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "triangulation_text.h"
+#include "triangulations.h"
 
 namespace {
 
@@ -19,22 +20,7 @@ namespace {
 // non-singular ones (target 2 pi) and those of order 0 (target 0) included.
 double distance_to_solution(Triangulation *manifold)
 {
-    double total = 0.0;
-
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
-        double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
-
-        PositionedTet start, ptet;
-        set_left_edge(edge, &start);
-        ptet = start;
-        do {
-            remaining -= ptet.tet->dihedral_angle[ultimate][edge_between_faces[ptet.near_face][ptet.left_face]];
-            veer_left(&ptet);
-        } while (!same_positioned_tet(&ptet, &start));
-
-        total += remaining * remaining;
-    }
-    return sqrt(total);
+    return std::sqrt(sum_of_squared_cone_angle_residuals(manifold));
 }
 
 }  // namespace
@@ -44,41 +30,41 @@ int main(int argc, char *argv[])
     kernel_forms = &ordersolve_forms;
 
     if (argc != 3) {
-        fprintf(stderr, "invalid arguments\n");
+        std::fprintf(stderr, "invalid arguments\n");
         return 0;
     }
 
-    FILE *fp = fopen(argv[2], "r");
-    if (fp == NULL) {
-        fprintf(stderr, "failed to open %s\n", argv[2]);
+    FILE *fp = std::fopen(argv[2], "r");
+    if (fp == nullptr) {
+        std::fprintf(stderr, "failed to open %s\n", argv[2]);
         return 0;
     }
 
     Triangulation *manifold = readTriangulation(fp);
-    if (manifold == NULL) {
-        fprintf(stderr, "invalid file\n");
-        fclose(fp);
+    if (manifold == nullptr) {
+        std::fprintf(stderr, "invalid file\n");
+        std::fclose(fp);
         return 0;
     }
 
     // Every singular edge, whatever its label; text that is no number gives 0,
     // infinite order.
-    const double order = atof(argv[1]);
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    const double order = std::atof(argv[1]);
+    for (EdgeClass *edge : all_edge_classes(manifold))
         if (edge->singular_index >= 0)
             edge->singular_order = order;
 
-    printf("%10s%5s", argv[2], argv[1]);
-    fflush(stdout);
+    std::printf("%10s%5s", argv[2], argv[1]);
+    std::fflush(stdout);
 
     find_structure(manifold);
     retry_find_structure(manifold, distance_to_solution);
 
     Boolean ok;
     const double volume = my_volume(manifold, &ok);
-    printf("%25.16f%25.16f\n", volume, distance_to_solution(manifold));
+    std::printf("%25.16f%25.16f\n", volume, distance_to_solution(manifold));
 
     free_triangulation(manifold);
-    fclose(fp);
+    std::fclose(fp);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "kernel.h"
 #include "print_tri.h"
 
 namespace {
@@ -14,21 +15,20 @@ const char face_letter[4] = {'u', 'v', 'w', 'x'};
 void printTri(Triangulation *manifold)
 {
     int num_tetrahedra = 0;
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
         tet->index = ++num_tetrahedra;
 
     int n = 0;
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
         std::printf(" %d %d %04.3f", ++n, edge->singular_index + 1, edge->singular_order);
 
-        // A walk round a class visits each tetrahedron edge at most once;
-        // more steps mean the gluings do not close up round it.
+        // Bounded: gluings that do not close up round the class are fatal.
         PositionedTet ptet0, ptet;
         set_left_edge(edge, &ptet0);
         ptet = ptet0;
         int steps = 0;
         do {
-            if (++steps > 6 * num_tetrahedra)
+            if (++steps > edge_walk_bound(num_tetrahedra))
                 uFatalError("printTri", "print_tri");
             std::printf(" %d%c%c", ptet.tet->index, face_letter[ptet.left_face], face_letter[ptet.near_face]);
             veer_left(&ptet);

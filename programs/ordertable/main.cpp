@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-#include "cell_attempt.h"
 #include "kernel.h"
+#include "cell_attempt.h"
+#include "my_hyperbolic_structure.h"
 #include "my_volume.h"
-#include "triangulations.h"
 #include "triangulation_text.h"
+#include "triangulations.h"
 
 namespace {
 
@@ -16,43 +17,28 @@ namespace {
 // non-singular ones (target 2 pi) and those of order 0 (target 0) included.
 double distance_to_solution(Triangulation *manifold)
 {
-    double total = 0.0;
-
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next) {
-        double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
-
-        PositionedTet start, ptet;
-        set_left_edge(edge, &start);
-        ptet = start;
-        do {
-            remaining -= ptet.tet->dihedral_angle[ultimate][edge_between_faces[ptet.near_face][ptet.left_face]];
-            veer_left(&ptet);
-        } while (!same_positioned_tet(&ptet, &start));
-
-        total += remaining * remaining;
-    }
-    return safe_sqrt(total);
+    return safe_sqrt(sum_of_squared_cone_angle_residuals(manifold));
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-    FILE *fp = argc == 2 ? fopen(argv[1], "r") : NULL;
-    if (fp == NULL) {
-        fprintf(stderr, "usage: ordertable [in file]\n.");
+    FILE *fp = argc == 2 ? std::fopen(argv[1], "r") : nullptr;
+    if (fp == nullptr) {
+        std::fprintf(stderr, "usage: ordertable [in file]\n.");
         return 0;
     }
 
     Triangulation *manifold = readTriangulation(fp);
-    if (manifold == NULL) {
-        fprintf(stderr, "invalid file\n");
-        fclose(fp);
+    if (manifold == nullptr) {
+        std::fprintf(stderr, "invalid file\n");
+        std::fclose(fp);
         return 0;
     }
 
-    printf("$%10s$", argv[1]);
-    fflush(stdout);
+    std::printf("$%10s$", argv[1]);
+    std::fflush(stdout);
 
     // One cell per cell value; 0 stands for infinite order.
     const int cell_values[4] = {2, 3, 4, 0};
@@ -63,14 +49,14 @@ int main(int argc, char *argv[])
 
         if (done) {
             Boolean ok;
-            printf("& $%20.16f$", my_volume(manifold, &ok));
+            std::printf("& $%20.16f$", my_volume(manifold, &ok));
         } else
-            printf(" __________________");
-        fflush(stdout);
+            std::printf(" __________________");
+        std::fflush(stdout);
     }
-    printf("\\\\\n");
+    std::printf("\\\\\n");
 
     free_triangulation(manifold);
-    fclose(fp);
+    std::fclose(fp);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "cusps.h"
 #include "edge_classes.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "intersection_numbers.h"
 #include "my_identify_solution_type.h"
 #include "test_support.h"

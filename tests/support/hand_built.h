@@ -1,6 +1,7 @@
-// Small helpers for tests that build triangulations by hand or inspect them
-// by position: the k-th tetrahedron, the position of a class in its list,
-// gluing a face pair, and a permutation from its images written as digits.
+// The hand builder for tests that make triangulations record by record:
+// fresh unglued tetrahedra, a face pair glued both ways, a permutation from
+// its images written as digits, and the edge classes and cusps built from
+// the gluings.
 
 #ifndef HAND_BUILT_H
 #define HAND_BUILT_H
@@ -8,9 +9,12 @@
 #include <string>
 
 #include "kernel.h"
+#include "cusps.h"
+#include "edge_classes.h"
 #include "triangulations.h"
 
 // The permutation whose images of 0, 1, 2, 3 are the four digits ("1023").
+// Written out here, apart from the kernel's permutation_from_images.
 inline Permutation permutation_of(const char *digits)
 {
     Permutation p = 0;
@@ -31,15 +35,27 @@ inline std::string digits_of_permutation(Permutation p)
 // A triangulation of n fresh tetrahedra, in the list in order, not glued.
 inline Triangulation *new_unglued_triangulation(int n)
 {
-    Triangulation *manifold = static_cast<Triangulation *>(my_malloc(sizeof(Triangulation)));
+    Triangulation *manifold = my_new<Triangulation>(1);
     initialize_triangulation(manifold);
     manifold->num_tetrahedra = n;
     for (int k = 0; k < n; k++) {
-        Tetrahedron *tet = static_cast<Tetrahedron *>(my_malloc(sizeof(Tetrahedron)));
+        Tetrahedron *tet = my_new<Tetrahedron>(1);
         initialize_tetrahedron(tet);
         insert_tetrahedron_before(tet, &manifold->tet_list_end);
     }
     return manifold;
+}
+
+// The transposition of the first two vertices other than v, which fixes v:
+// as the gluing of face v to itself it folds the face in half.
+inline Permutation fold_of_face(int v)
+{
+    int image[4] = {0, 1, 2, 3};
+    int first = v == 0 ? 1 : 0;
+    int second = v <= 1 ? 2 : 1;
+    image[first] = second;
+    image[second] = first;
+    return permutation_from_images(image);
 }
 
 // Glues face f of tet to face gluing(f) of nbr, and the neighbour back.
@@ -52,72 +68,14 @@ inline void glue_face(Tetrahedron *tet, int f, Tetrahedron *nbr, Permutation glu
     nbr->gluing[g] = inverse_permutation[gluing];
 }
 
-inline Tetrahedron *tet_at(Triangulation *manifold, int k)
+// Edge classes with their orientations, and the cusps, of a triangulation
+// whose faces are all glued.
+inline void build_classes_and_cusps(Triangulation *manifold)
 {
-    Tetrahedron *tet = manifold->tet_list_begin.next;
-    while (k-- > 0 && tet != &manifold->tet_list_end)
-        tet = tet->next;
-    return tet;
-}
-
-inline EdgeClass *edge_class_at(Triangulation *manifold, int k)
-{
-    EdgeClass *edge = manifold->edge_list_begin.next;
-    while (k-- > 0 && edge != &manifold->edge_list_end)
-        edge = edge->next;
-    return edge;
-}
-
-inline Cusp *cusp_at(Triangulation *manifold, int k)
-{
-    Cusp *cusp = manifold->cusp_list_begin.next;
-    while (k-- > 0 && cusp != &manifold->cusp_list_end)
-        cusp = cusp->next;
-    return cusp;
-}
-
-// Position of a record in its list, -1 when it is not there.
-inline int edge_class_position(Triangulation *manifold, const EdgeClass *edge)
-{
-    int k = 0;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next, k++)
-        if (e == edge)
-            return k;
-    return -1;
-}
-
-inline int tet_position(Triangulation *manifold, const Tetrahedron *tet)
-{
-    int k = 0;
-    for (Tetrahedron *t = manifold->tet_list_begin.next; t != &manifold->tet_list_end; t = t->next, k++)
-        if (t == tet)
-            return k;
-    return -1;
-}
-
-inline int cusp_position(Triangulation *manifold, const Cusp *cusp)
-{
-    int k = 0;
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next, k++)
-        if (c == cusp)
-            return k;
-    return -1;
-}
-
-inline int count_edge_classes(Triangulation *manifold)
-{
-    int n = 0;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next)
-        n++;
-    return n;
-}
-
-inline int count_cusp_records(Triangulation *manifold)
-{
-    int n = 0;
-    for (Cusp *c = manifold->cusp_list_begin.next; c != &manifold->cusp_list_end; c = c->next)
-        n++;
-    return n;
+    create_edge_classes(manifold);
+    orient_edge_classes(manifold);
+    create_cusps(manifold);
+    count_cusps(manifold);
 }
 
 #endif

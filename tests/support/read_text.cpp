@@ -19,7 +19,6 @@ Triangulation *read_triangulation_text(const std::string &text)
     return manifold;
 }
 
-
 Triangulation *read_fixture(const std::string &file_name)
 {
     Triangulation *manifold = read_triangulation_text(file_contents(test_data_path(file_name)));
@@ -27,3 +26,5 @@ Triangulation *read_fixture(const std::string &file_name)
         ADD_FAILURE() << "cannot read " << file_name;
     return manifold;
 }
+
+Triangulation *read_dedup_fixture(const std::string &file_name) { return read_fixture("dedup/" + file_name); }

@@ -31,12 +31,19 @@ Triangulation *read_triangulation_text(const std::string &text);
 // test failure (and gives no triangulation).
 Triangulation *read_fixture(const std::string &file_name);
 
+// Reads tests/data/dedup/<file_name>, a fixture of dedup's list tests.
+Triangulation *read_dedup_fixture(const std::string &file_name);
+
 // Path of a fixture in tests/data, of an example in examples/.
 std::string test_data_path(const std::string &file_name);
 std::string example_path(const std::string &file_name);
 
 // The contents of a file, whole.
 std::string file_contents(const std::string &path);
+
+// A case's name as a parameterised test's name: every character other than
+// a letter or digit becomes '_'.
+std::string parameter_name(const char *case_name);
 
 // Switches the program forms for one scope and restores the previous ones.
 struct FormsScope {

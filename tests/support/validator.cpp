@@ -4,34 +4,21 @@
 
 #include "validator.h"
 
-#include "test_support.h"
+#include "lists.h"
 #include "kernel.h"
-#include "simplify_triangulation.h"
 #include "triangulations.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 
 namespace {
 
-template <typename Record> std::vector<Record *> list_of(Record *begin, Record *end)
-{
-    std::vector<Record *> records;
-    for (Record *r = begin->next; r != end && r != nullptr; r = r->next)
-        records.push_back(r);
-    return records;
-}
-
-std::vector<Tetrahedron *> tetrahedra_of(Triangulation *m) { return list_of(&m->tet_list_begin, &m->tet_list_end); }
-std::vector<EdgeClass *> edges_of(Triangulation *m) { return list_of(&m->edge_list_begin, &m->edge_list_end); }
-std::vector<Cusp *> cusps_of(Triangulation *m) { return list_of(&m->cusp_list_begin, &m->cusp_list_end); }
+std::vector<Tetrahedron *> tetrahedra_of(Triangulation *m) { return list_vector(all_tetrahedra(m)); }
+std::vector<EdgeClass *> edges_of(Triangulation *m) { return list_vector(all_edge_classes(m)); }
+std::vector<Cusp *> cusps_of(Triangulation *m) { return list_vector(all_cusps(m)); }
 
 int image(Permutation p, int v) { return evaluate_permutation(p, v); }
 
@@ -272,7 +259,7 @@ std::string gluing_fingerprint(Triangulation *manifold)
         text += "[";
         for (int f = 0; f < 4; f++) {
             char item[16];
-            std::snprintf(item, sizeof item, "%s%d:%02X", f == 0 ? "" : ",", tet_list_position(manifold, tet->neighbor[f]),
+            std::snprintf(item, sizeof item, "%s%d:%02X", f == 0 ? "" : ",", list_position(manifold, tet->neighbor[f]),
                           tet->gluing[f]);
             text += item;
         }
@@ -281,191 +268,7 @@ std::string gluing_fingerprint(Triangulation *manifold)
     return text;
 }
 
-int tet_list_position(Triangulation *manifold, const Tetrahedron *tet)
-{
-    std::vector<Tetrahedron *> tets = tetrahedra_of(manifold);
-    auto it = std::find(tets.begin(), tets.end(), tet);
-    return it == tets.end() ? -1 : static_cast<int>(it - tets.begin());
-}
-
-int edge_list_position(Triangulation *manifold, const EdgeClass *edge)
-{
-    if (edge == &manifold->edge_list_begin)
-        return -1;
-    std::vector<EdgeClass *> edges = edges_of(manifold);
-    auto it = std::find(edges.begin(), edges.end(), edge);
-    return it == edges.end() ? -2 : static_cast<int>(it - edges.begin());
-}
-
-EdgeClass *edge_in_list(Triangulation *manifold, int position)
-{
-    std::vector<EdgeClass *> edges = edges_of(manifold);
-    return position >= 0 && position < static_cast<int>(edges.size()) ? edges[position] : nullptr;
-}
-
-void rand_skip(int k)
-{
-    std::srand(1);
-    for (int i = 0; i < k; i++)
-        std::rand();
-}
-
-int count_rand_draws(const std::function<void()> &body, int limit)
-{
-    std::srand(1);
-    body();
-    int next = std::rand();
-    std::srand(1);
-    for (int k = 0; k <= limit; k++)
-        if (std::rand() == next)
-            return k;
-    return -1;
-}
-
-int grow_by_two_to_three(Triangulation *manifold, int moves, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    int made = 0;
-    for (int k = 0; k < moves; k++) {
-        int index = static_cast<int>(generator() % static_cast<unsigned>(manifold->num_tetrahedra));
-        FaceIndex face = static_cast<FaceIndex>(generator() % 4);
-        Tetrahedron *tet = manifold->tet_list_begin.next;
-        while (index-- > 0)
-            tet = tet->next;
-        if (two_to_three(tet, face, &manifold->num_tetrahedra, FALSE) == result_ok)
-            made++;
-    }
-    return made;
-}
-
-void relabel_tetrahedron(Tetrahedron *tet, Permutation sigma)
-{
-    // As a gluing an odd permutation is the orientation-preserving one.
-    const bool odd = parity[sigma] == orientation_preserving;
-    const Permutation sigma_inverse = inverse_permutation[sigma];
-    Tetrahedron old = *tet;
-
-    // The far sides first, while the old gluings still say where they are.
-    for (int f = 0; f < 4; f++) {
-        Tetrahedron *nbr = old.neighbor[f];
-        if (nbr == tet)
-            continue;
-        int nf = image(old.gluing[f], f);
-        nbr->gluing[nf] = compose_permutations(sigma, nbr->gluing[nf]);
-    }
-    for (int f = 0; f < 4; f++) {
-        int sf = image(sigma, f);
-        Permutation g = compose_permutations(old.gluing[f], sigma_inverse);
-        if (old.neighbor[f] == tet)
-            g = compose_permutations(sigma, g);
-        tet->neighbor[sf] = old.neighbor[f];
-        tet->gluing[sf] = g;
-        tet->cusp[sf] = old.cusp[f];
-    }
-    for (int a = 0; a < 4; a++)
-        for (int b = a + 1; b < 4; b++) {
-            int e = edge_between_vertices[a][b];
-            int se = edge_between_vertices[image(sigma, a)][image(sigma, b)];
-            tet->edge_class[se] = old.edge_class[e];
-            Orientation o = old.edge_orientation[e];
-            tet->edge_orientation[se] = odd ? (o == right_handed ? left_handed : right_handed) : o;
-        }
-    std::set<EdgeClass *> represented;
-    for (int e = 0; e < 6; e++)
-        if (old.edge_class[e]->incident_tet == tet)
-            represented.insert(old.edge_class[e]);
-    for (EdgeClass *edge : represented) {
-        int e = edge->incident_edge_index;
-        edge->incident_edge_index = static_cast<EdgeIndex>(
-            edge_between_vertices[image(sigma, one_vertex_at_edge[e])][image(sigma, other_vertex_at_edge[e])]);
-    }
-    for (int c = 0; c < 2; c++)
-        for (int h = 0; h < 2; h++)
-            for (int v = 0; v < 4; v++)
-                for (int f = 0; f < 4; f++)
-                    tet->curve[c][odd ? 1 - h : h][image(sigma, v)][image(sigma, f)] = old.curve[c][h][v][f];
-
-    // Shapes: each parameter moves with its edge; in the mirror image z
-    // becomes 1 / conj(z), its logarithm's real part negated.
-    for (int s = complete; s <= filled; s++) {
-        if (tet->shape[s] == nullptr)
-            continue;
-        TetShape before = *tet->shape[s];
-        for (int e = 0; e < 6; e++) {
-            int se = edge_between_vertices[image(sigma, one_vertex_at_edge[e])][image(sigma, other_vertex_at_edge[e])];
-            for (int it = ultimate; it <= penultimate; it++) {
-                ComplexWithLog z = before.cwl[it][edge3[e]];
-                if (odd) {
-                    z.log.real = -z.log.real;
-                    z.rect = complex_div(One, Complex{z.rect.real, -z.rect.imag});
-                }
-                tet->shape[s]->cwl[it][edge3[se]] = z;
-            }
-        }
-    }
-}
-
-void mix_orientations(Triangulation *manifold)
-{
-    std::vector<Tetrahedron *> tets = tetrahedra_of(manifold);
-    for (size_t k = 1; k < tets.size(); k += 2)
-        relabel_tetrahedron(tets[k], 0xB4);
-}
-
-Triangulation *read_fixture_with_mixed_orientations(const std::string &file_name)
-{
-    Triangulation *manifold = read_fixture(file_name);
-    mix_orientations(manifold);
-    return manifold;
-}
-
-// Adds a loop of curve c round one end of an edge class, starting on sheet 0
-// of the class's incident tetrahedron: in every tetrahedron edge of the class
-// it leaves the corner triangle at that end through one face of the edge and
-// enters through the other, changing sheet across every gluing that reverses
-// orientation. Such counts are consistent across every face, so the moves
-// must keep them consistent.
-void add_loop_round_edge_end(EdgeClass *edge, int end, int c, int sign)
-{
-    Tetrahedron *tet = edge->incident_tet;
-    int e = edge->incident_edge_index;
-    int v = end == 0 ? one_vertex_at_edge[e] : other_vertex_at_edge[e];
-    int a = one_face_at_edge[e], b = other_face_at_edge[e];
-    int h = 0;
-    for (int step = 0; step < edge->order; step++) {
-        tet->curve[c][h][v][a] += sign;
-        tet->curve[c][h][v][b] -= sign;
-        Permutation g = tet->gluing[a];
-        if (parity[g] == orientation_reversing)
-            h = 1 - h;
-        tet = tet->neighbor[a];
-        int a1 = evaluate_permutation(g, b), b1 = evaluate_permutation(g, a);
-        a = a1;
-        b = b1;
-        v = evaluate_permutation(g, v);
-    }
-}
-
-void add_loops_round_every_edge(Triangulation *manifold)
-{
-    int sign = 1;
-    for (EdgeClass *e = manifold->edge_list_begin.next; e != &manifold->edge_list_end; e = e->next, sign = -sign) {
-        add_loop_round_edge_end(e, 0, M, sign);
-        add_loop_round_edge_end(e, 1, L, 2 * sign);
-    }
-}
-
 std::string tets_and_edge_list(Triangulation *manifold)
 {
     return std::to_string(manifold->num_tetrahedra) + " tets; " + edge_list_summary(manifold);
-}
-
-void apply_two_to_three_moves(Triangulation *manifold, const std::vector<std::pair<int, int>> &moves,
-                              const TriangulationBaseline &baseline)
-{
-    for (auto [k, f] : moves) {
-        ASSERT_EQ(two_to_three(get_tet(manifold, k), static_cast<FaceIndex>(f), &manifold->num_tetrahedra, FALSE),
-                  result_ok);
-        ASSERT_EQ(invariant_faults(manifold, baseline), "");
-    }
 }

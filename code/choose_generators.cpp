@@ -7,6 +7,8 @@
 // 0 .. num_generators - 1, and with the edge relations these generators
 // present the fundamental group.
 
+#include <utility>
+
 #include "kernel.h"
 #include "choose_generators.h"
 
@@ -52,11 +54,8 @@ void compute_fourth_corner(Complex corner[4], VertexIndex missing_corner, Orient
             a = v;
     VertexIndex b = remaining_face[m][a];
     VertexIndex c = remaining_face[a][m];
-    if (orientation == left_handed) {
-        VertexIndex swap = b;
-        b = c;
-        c = swap;
-    }
+    if (orientation == left_handed)
+        std::swap(b, c);
 
     Complex z0 = corner[a], z1 = corner[b], z2 = corner[c];
     Complex w = cwl[edge3_between_faces[a][b]].rect;

@@ -10,6 +10,7 @@
 
 #include "kernel.h"
 #include "cusp_cross_sections.h"
+#include "cusps.h"
 
 namespace {
 
@@ -181,14 +182,8 @@ void cross_section(Triangulation *manifold, Cusp *cusp)
 // lowest such vertex.
 void find_starting_point(Triangulation *manifold, Cusp *cusp, Tetrahedron **tet, VertexIndex *v)
 {
-    for (Tetrahedron *candidate : all_tetrahedra(manifold))
-        for (VertexIndex w = 0; w < 4; w++)
-            if (candidate->cusp[w] == cusp) {
-                *tet = candidate;
-                *v = w;
-                return;
-            }
-    uFatalError("find_starting_point", "cusp_cross_sections");
+    if (!first_vertex_at_cusp(manifold, cusp, tet, v))
+        uFatalError("find_starting_point", "cusp_cross_sections");
 }
 
 // Heron's formula on the three sides of the triangle at v.

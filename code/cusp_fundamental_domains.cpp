@@ -9,9 +9,11 @@
 // indices k and -k, and each cusp's num_generators is half its side count.
 
 #include <initializer_list>
+#include <utility>
 
 #include "kernel.h"
 #include "cusp_fundamental_domains.h"
+#include "cusps.h"
 
 namespace {
 
@@ -176,14 +178,8 @@ int doubled_link_euler_characteristic(Triangulation *manifold, Cusp *cusp)
 
 void pick_base_tet(Triangulation *manifold, Cusp *cusp, Tetrahedron **base_tet, VertexIndex *base_vertex)
 {
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (VertexIndex v = 0; v < 4; v++)
-            if (tet->cusp[v] == cusp) {
-                *base_tet = tet;
-                *base_vertex = v;
-                return;
-            }
-    uFatalError("pick_base_tet", "cusp_fundamental_domains");
+    if (!first_vertex_at_cusp(manifold, cusp, base_tet, base_vertex))
+        uFatalError("pick_base_tet", "cusp_fundamental_domains");
 }
 
 FundamentalEdge *new_side(Tetrahedron *tet, VertexIndex v, FaceIndex f, Orientation orientation)
@@ -240,11 +236,8 @@ void grow_across(FundamentalEdge *p, Perimeter *perimeter)
     Orientation orientation = even_gluing(g) ? opposite_orientation(p->orientation) : p->orientation;
     FaceIndex left_face = remaining_face[nbr_vertex][back_face];
     FaceIndex right_face = remaining_face[back_face][nbr_vertex];
-    if (orientation == left_handed) {
-        FaceIndex swap = left_face;
-        left_face = right_face;
-        right_face = swap;
-    }
+    if (orientation == left_handed)
+        std::swap(left_face, right_face);
 
     Extra *record = extra_at(nbr, nbr_vertex);
     record->visited = TRUE;

@@ -13,18 +13,13 @@
 // faces are then opaque, transparent (not yet crossed) or inside the cone.
 
 #include "kernel.h"
+#include "canonize_part_1.h"
 #include "canonize_part_2.h"
 #include "canonize_result.h"
 #include "hyperbolic_structure.h"
 #include "simplify_triangulation.h"
 
 namespace {
-
-// The two tilts at face f of tet: its own and its neighbour's at the glued face.
-double sum_of_tilts(Tetrahedron *tet, FaceIndex f)
-{
-    return tet->tilt[f] + tet->neighbor[f]->tilt[evaluate_permutation(tet->gluing[f], f)];
-}
 
 void remove_vertex_cross_sections(Triangulation *manifold);
 void attach_canonize_info(Triangulation *manifold);

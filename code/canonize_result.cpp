@@ -3,17 +3,8 @@
 // the canonical decomposition by itself. Reads the tilts only.
 
 #include "kernel.h"
+#include "canonize_part_1.h"
 #include "canonize_result.h"
-
-namespace {
-
-// The two tilts at face f of tet: its own and its neighbour's at the glued face.
-double sum_of_tilts(Tetrahedron *tet, FaceIndex f)
-{
-    return tet->tilt[f] + tet->neighbor[f]->tilt[evaluate_permutation(tet->gluing[f], f)];
-}
-
-}  // namespace
 
 Boolean is_canonical_triangulation(Triangulation *manifold)
 {

@@ -1,9 +1,10 @@
 // The second stage of canonization on tilts set by hand: which faces are
 // faces of the decomposition follows from the tilt sums alone, so the
 // retriangulation can be checked on cells known in advance: the two
-// tetrahedra of the figure-eight knot complement, each a cell, and the one
-// octahedron of the Whitehead link complement, split into four tetrahedra
-// round one of its diagonals, whose faces inside the octahedron sum to 0.
+// tetrahedra of the figure-eight knot complement, each a cell, and one
+// octahedron split into four tetrahedra round a diagonal, whose faces inside
+// the octahedron sum to 0 (as they do at the complete structure of the
+// one-cusped octahedral manifold of the test support).
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,12 @@
 #include "kernel.h"
 #include "canonize_part_2.h"
 #include "canonize_result.h"
+#include "canonize_support.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
 #include "isometry_cusped.h"
 #include "lists.h"
+#include "octahedral_fixtures.h"
 #include "test_support.h"
 #include "triangulations.h"
 #include "validator.h"
@@ -36,22 +39,12 @@ void set_tilts(Triangulation *manifold, const std::function<double(int, int)> &t
     }
 }
 
-// The Whitehead fixtures: faces 0 and 1 of every tetrahedron lie on the
+// The octahedral fixtures: faces 0 and 1 of every tetrahedron lie on the
 // octahedron, faces 2 and 3 inside it.
 double octahedron_tilt(int, int f) { return f < 2 ? -0.2 : 0.0; }
 
 // The figure-eight's canonical tetrahedra: every face sums to -0.5.
 double figure_eight_tilt(int, int) { return -0.25; }
-
-// The indices of the finite vertices in list order.
-std::vector<int> finite_vertex_indices(Triangulation *manifold)
-{
-    std::vector<int> indices;
-    for (Cusp *cusp : all_cusps(manifold))
-        if (cusp->is_finite)
-            indices.push_back(cusp->index);
-    return indices;
-}
 
 // What the retriangulation must leave: the gluings mutual, the classes and
 // curves consistent, the singular locus and the real cusps as before, and one
@@ -63,15 +56,6 @@ TriangulationBaseline baseline_with_finite_vertices(const TriangulationBaseline 
         if (cusp->is_finite)
             expected.cusp_euler.push_back({cusp, 4});
     return expected;
-}
-
-int attachments_left(Triangulation *manifold)
-{
-    int count = 0;
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        count += (tet->canonize_info != nullptr) + (tet->cross_section != nullptr) + (tet->shape[complete] != nullptr) +
-                 (tet->shape[filled] != nullptr);
-    return count;
 }
 
 // Shapes and cross sections on every tetrahedron, as the first stage leaves
@@ -87,9 +71,9 @@ void give_shapes_and_cross_sections(Triangulation *manifold)
     manifold->solution_type[filled] = solution_geometric;
 }
 
-Triangulation *retriangulated_whitehead(const char *file)
+Triangulation *retriangulated_octahedron(Boolean first_diagonal)
 {
-    Triangulation *manifold = read_fixture(file);
+    Triangulation *manifold = new_octahedral_Klein_manifold(first_diagonal);
     set_tilts(manifold, octahedron_tilt);
     give_shapes_and_cross_sections(manifold);
     canonical_retriangulation(manifold);
@@ -114,7 +98,7 @@ TEST(CanonicalRetriangulation, CanonicalTetrahedraAreKept)
         EXPECT_EQ(malloc_calls(), allocations - 6);
         EXPECT_EQ(list_vector(all_tetrahedra(manifold)), tets);
         EXPECT_EQ(gluing_fingerprint(manifold), gluings);
-        EXPECT_EQ(attachments_left(manifold), 0);
+        EXPECT_EQ(canonization_attachments(manifold), 0);
         EXPECT_EQ(manifold->solution_type[complete], solution_none);
         EXPECT_EQ(manifold->CS_fudge_is_known, TRUE);
         EXPECT_TRUE(finite_vertex_indices(manifold).empty());
@@ -145,10 +129,10 @@ TEST(CanonicalRetriangulation, FaceSumsAtTheThresholds)
 
 TEST(CanonicalRetriangulation, OneOctahedronIsConedFromOneFiniteVertex)
 {
-    for (const char *file : {"whitehead.tri", "whitehead_x.tri"}) {
-        SCOPED_TRACE(file);
-        Triangulation *manifold = read_fixture(file);
-        EXPECT_EQ(first_homology(manifold), "Z^2");
+    for (Boolean first_diagonal : {TRUE, FALSE}) {
+        SCOPED_TRACE(first_diagonal);
+        Triangulation *manifold = new_octahedral_Klein_manifold(first_diagonal);
+        EXPECT_EQ(first_homology(manifold), "Z + Z/2");
         TriangulationBaseline before = take_baseline(manifold);
         set_tilts(manifold, octahedron_tilt);
         give_shapes_and_cross_sections(manifold);
@@ -156,11 +140,11 @@ TEST(CanonicalRetriangulation, OneOctahedronIsConedFromOneFiniteVertex)
 
         canonical_retriangulation(manifold);
         EXPECT_EQ(finite_vertex_indices(manifold), std::vector<int>{-1});
-        EXPECT_EQ(attachments_left(manifold), 0);
+        EXPECT_EQ(canonization_attachments(manifold), 0);
         EXPECT_EQ(manifold->CS_fudge_is_known, FALSE);
         EXPECT_EQ(invariant_faults(manifold, baseline_with_finite_vertices(before, manifold)), "");
         check_neighbors_and_gluings(manifold);
-        EXPECT_EQ(first_homology(manifold), "Z^2");
+        EXPECT_EQ(first_homology(manifold), "Z + Z/2");
         // Each of the four pairs of glued octahedron faces is suspended
         // between the finite vertex on its two sides, three tetrahedra round
         // the edge through the face. The classes: that edge for each pair
@@ -174,7 +158,7 @@ TEST(CanonicalRetriangulation, OneOctahedronIsConedFromOneFiniteVertex)
         std::sort(orders.begin(), orders.end());
         EXPECT_EQ(orders, (std::vector<int>{3, 3, 3, 3, 4, 4, 4, 8, 8, 8, 8, 8, 8}));
         // The cusp counts are those of the real cusps.
-        EXPECT_EQ(manifold->num_cusps, 2);
+        EXPECT_EQ(manifold->num_cusps, 1);
         free_triangulation(manifold);
     }
 }
@@ -184,7 +168,7 @@ TEST(CanonicalRetriangulation, CellsAreConedInListOrder)
     // The octahedron cut in two along the faces between the first two
     // tetrahedra and between the last two: two cells, each two tetrahedra,
     // the first cell's vertex -1.
-    Triangulation *manifold = read_fixture("whitehead.tri");
+    Triangulation *manifold = new_octahedral_Klein_manifold(TRUE);
     set_tilts(manifold, [](int k, int f) { return f < 2 || (k == 0 && f == 2) || (k == 1 && f == 3) ||
                                                           (k == 2 && f == 2) || (k == 3 && f == 3)
                                                       ? -0.2
@@ -193,16 +177,16 @@ TEST(CanonicalRetriangulation, CellsAreConedInListOrder)
     canonical_retriangulation(manifold);
     EXPECT_EQ(finite_vertex_indices(manifold), (std::vector<int>{-1, -2}));
     EXPECT_EQ(invariant_faults(manifold, baseline_with_finite_vertices(before, manifold)), "");
-    EXPECT_EQ(attachments_left(manifold), 0);
+    EXPECT_EQ(canonization_attachments(manifold), 0);
     free_triangulation(manifold);
 }
 
 TEST(CanonicalRetriangulation, DependsOnlyOnTheDecomposition)
 {
-    Triangulation *z = retriangulated_whitehead("whitehead.tri");
-    Triangulation *x = retriangulated_whitehead("whitehead_x.tri");
-    Triangulation *z_read = read_fixture("whitehead.tri");
-    Triangulation *x_read = read_fixture("whitehead_x.tri");
+    Triangulation *z = retriangulated_octahedron(TRUE);
+    Triangulation *x = retriangulated_octahedron(FALSE);
+    Triangulation *z_read = new_octahedral_Klein_manifold(TRUE);
+    Triangulation *x_read = new_octahedral_Klein_manifold(FALSE);
     EXPECT_FALSE(same_triangulation(z_read, x_read));
     EXPECT_TRUE(same_triangulation(z, x));
     for (Triangulation *manifold : {z, x, z_read, x_read})
@@ -211,7 +195,8 @@ TEST(CanonicalRetriangulation, DependsOnlyOnTheDecomposition)
 
 namespace {
 
-// The Whitehead fixture with the second tetrahedron's face 2 folded onto
+// The Whitehead link complement's triangulation with the second
+// tetrahedron's face 2 folded onto
 // itself (its far side left as it was: the 2-3 move refuses before it looks).
 Triangulation *whitehead_with_a_folded_face()
 {

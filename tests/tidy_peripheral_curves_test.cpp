@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,10 +13,14 @@
 #include "kernel.h"
 #include "change_peripheral_curves.h"
 #include "cusp_fixtures.h"
+#include "holonomy.h"
+#include "hyperbolic_structure.h"
+#include "interface.h"
 #include "intersection_numbers.h"
 #include "lists.h"
 #include "move_helpers.h"
 #include "peripheral_curves.h"
+#include "shape_pipeline.h"
 #include "simplify_triangulation.h"
 #include "test_support.h"
 #include "tidy_peripheral_curves.h"
@@ -23,6 +28,8 @@
 #include "validator.h"
 
 namespace {
+
+constexpr double two_pi = 6.283185307179586;
 
 // The fixture with fresh curves, its first tetrahedron coned from a finite
 // vertex when asked, and the curves changed by a basis change of determinant
@@ -192,4 +199,48 @@ TEST(TidyPeripheralCurves, ABasisChangeShowsInTheNewCurves)
                     EXPECT_EQ(tets[k]->curve[L][h][v][f], fresh[k][M][h][v][f] + 3 * fresh[k][L][h][v][f]);
                 }
     free_triangulation(manifold);
+}
+
+TEST(TidyPeripheralCurves, HolonomiesAreKept)
+{
+    // At a filled structure the holonomies tell the classes apart (at the
+    // complete one every curve's is 0). The 2-3 moves carry the shapes, so
+    // the holonomies of the grown triangulation's curves are those of the
+    // fixture's, and the tidied curves must have them too. Once the moves
+    // have made negatively oriented tetrahedra, the carried arguments fix
+    // the logarithm only up to a multiple of 2 pi i.
+    for (const char *fixture : {"dedup/figure_eight.tri", "dedup/sister.tri", "whitehead.tri"})
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(fixture) + ", seed " + std::to_string(seed));
+            Triangulation *manifold = solved_fixture(fixture);
+            ASSERT_EQ(set_cusp_info(manifold, 0, FALSE, 5.0, 1.0), result_ok);
+            ASSERT_EQ(do_Dehn_filling(manifold), solution_geometric);
+            std::vector<Complex> before;
+            for (Cusp *cusp : all_cusps(manifold))
+                for (int c = M; c <= L; c++)
+                    before.push_back(cusp->holonomy[ultimate][c]);
+            EXPECT_GT(grow_by_two_to_three(manifold, 12, seed), 0);
+            TriangulationBaseline baseline = take_baseline(manifold);
+            intersection_numbers_of_curves(manifold);
+            std::vector<Numbers> form;
+            for (Cusp *cusp : all_cusps(manifold))
+                form.push_back(numbers_of(cusp));
+
+            tidy_peripheral_curves(manifold);
+            compute_holonomies(manifold);
+            EXPECT_EQ(invariant_faults(manifold, baseline), "");
+            size_t k = 0, n = 0;
+            for (Cusp *cusp : all_cusps(manifold)) {
+                for (int c = M; c <= L; c++) {
+                    EXPECT_NEAR(cusp->holonomy[ultimate][c].real, before[k].real, 1e-10);
+                    double turns = (cusp->holonomy[ultimate][c].imag - before[k].imag) / two_pi;
+                    EXPECT_NEAR(turns, std::round(turns), 1e-10);
+                    k++;
+                }
+            }
+            intersection_numbers_of_curves(manifold);
+            for (Cusp *cusp : all_cusps(manifold))
+                expect_same_numbers(numbers_of(cusp), form[n++]);
+            free_triangulation(manifold);
+        }
 }

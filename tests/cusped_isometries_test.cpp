@@ -18,6 +18,7 @@
 
 #include "kernel.h"
 #include "cusp_fixtures.h"
+#include "dedup_forms.h"
 #include "isometry_cusped.h"
 #include "lists.h"
 #include "move_helpers.h"
@@ -236,6 +237,28 @@ TEST(CuspedIsometries, FailedCanonizationGivesNoLists)
         isometries = reinterpret_cast<IsometryList *>(1);
         EXPECT_EQ(compute_cusped_isometries(manifold0, manifold1, &isometries, nullptr), result_failed);
         EXPECT_EQ(isometries, nullptr);
+        if (manifold1 != manifold0)
+            free_triangulation(manifold1);
+        free_triangulation(manifold0);
+        EXPECT_EQ(malloc_calls(), allocations);
+    }
+}
+
+TEST(CuspedIsometries, DedupsForms)
+{
+    // dedup's copies share their source's cone-point arrays and its release
+    // frees none: the forms stay in force from the reading to the release.
+    FormsScope scope(&dedup_forms);
+    for (const IsometryCase &c : isometry_cases) {
+        SCOPED_TRACE(c.name);
+        int allocations = malloc_calls();
+        Triangulation *manifold0 = solved_fixture(c.first);
+        Triangulation *manifold1 = c.second != nullptr ? solved_fixture(c.second) : manifold0;
+        IsometryList *isometries = nullptr;
+        rand_skip(0);
+        ASSERT_EQ(compute_cusped_isometries(manifold0, manifold1, &isometries, nullptr), result_ok);
+        EXPECT_EQ(isometries->num_isometries, c.isometries);
+        free_isometry_list(isometries);
         if (manifold1 != manifold0)
             free_triangulation(manifold1);
         free_triangulation(manifold0);

@@ -77,12 +77,21 @@ TEST(ProtoCanonizeByShapes, SolvedProtoCanonicalTriangulationIsLeftAsItIs)
     struct Case {
         const char *name;
         Triangulation *(*build)();
+        double face_sum;
     };
+    // The face sums from the cross sections, each cusp of area 3 sqrt(3) / 8.
+    // The figure-eight and its sister: eight equilateral triangles of
+    // circumradius R = 1/4 in the one cusp, each tilt R - 3 R cos(pi/3) =
+    // -1/8. The Whitehead split: the cusp of the diagonal's two ends holds
+    // four quarter squares of side s0, the other eight half squares of side
+    // s1, 2 s0^2 = 4 s1^2 = 3 sqrt(3) / 8, and every tilt is s1 (1/sqrt(2) -
+    // 1). The Gieseking manifold: four triangles of R = 1/(2 sqrt(2)).
+    const double s1 = std::sqrt(3.0 * std::sqrt(3.0) / 32.0);
     const Case cases[] = {
-        {"figure-eight", [] { return solved_fixture("dedup/figure_eight.tri"); }},
-        {"sister", [] { return solved_fixture("dedup/sister.tri"); }},
-        {"Whitehead", [] { return solved_fixture("whitehead.tri"); }},
-        {"Gieseking", solved_gieseking},
+        {"figure-eight", [] { return solved_fixture("dedup/figure_eight.tri"); }, -0.25},
+        {"sister", [] { return solved_fixture("dedup/sister.tri"); }, -0.25},
+        {"Whitehead", [] { return solved_fixture("whitehead.tri"); }, 2.0 * s1 * (1.0 / std::sqrt(2.0) - 1.0)},
+        {"Gieseking", solved_gieseking, -1.0 / (2.0 * std::sqrt(2.0))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +115,7 @@ TEST(ProtoCanonizeByShapes, SolvedProtoCanonicalTriangulationIsLeftAsItIs)
         // The tilts left are those of the cross sections: every face convex.
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (FaceIndex f = 0; f < 4; f++)
-                EXPECT_LT(sum_of_tilts(tet, f), -1e-7);
+                EXPECT_NEAR(sum_of_tilts(tet, f), c.face_sum, 1e-12);
         free_triangulation(manifold);
     }
 }
@@ -224,6 +233,16 @@ TEST(ProtoCanonizeByShapes, RefusedMovesArePassedOver)
          [] {
              Triangulation *manifold = read_fixture("one_tetrahedron_two_order_three.tri");
              set_all_tet_shapes(manifold, Complex{0.5, 0.8660254037844386});
+             return manifold;
+         }},
+        // Regular shapes on one tetrahedron and their mirror images on the
+        // other: the arguments at every glued edge pair sum to 0, so every
+        // 2-3 move would make a flat tetrahedron.
+        {"2-3 moves that would make a flat tetrahedron",
+         [] {
+             Triangulation *manifold = read_fixture("F1.tri");
+             set_tet_shapes(tet_at(manifold, 0), Complex{0.5, 0.8660254037844386});
+             set_tet_shapes(tet_at(manifold, 1), Complex{0.5, -0.8660254037844386});
              return manifold;
          }},
     };

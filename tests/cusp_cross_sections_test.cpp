@@ -194,6 +194,37 @@ TEST(CuspCrossSections, RegularIdealTriangulations)
     }
 }
 
+// Each cusp is scaled to the normalised area on its own, finite vertices
+// included: with regular shapes a cusp of n triangles has sides
+// sqrt(area / (n sqrt(3) / 4)), whatever the other cusps have. F2L's two
+// vertex classes are spheres; a 1-4 move on the figure-eight adds a finite
+// vertex of four triangles beside the cusp of sixteen.
+TEST(CuspCrossSections, EachCuspIsNormalizedOnItsOwn)
+{
+    std::vector<Triangulation *> cases = {read_fixture("F2L.tri"), read_fixture("F1.tri")};
+    one_to_four(tet_at(cases[1], 0), &cases[1]->num_tetrahedra, -1);
+    for (Triangulation *manifold : cases) {
+        with_regular_cross_sections(manifold);
+        std::map<Cusp *, int> triangles;
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            for (int v = 0; v < 4; v++)
+                triangles[tet->cusp[v]]++;
+        ASSERT_EQ(triangles.size(), 2u);
+        for (auto [cusp, area] : areas_of_cusps(manifold))
+            EXPECT_NEAR(area, cusp_area, 1e-15);
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            for (int v = 0; v < 4; v++) {
+                double side = std::sqrt(cusp_area / (triangles[tet->cusp[v]] * std::sqrt(3.0) / 4.0));
+                for (int f = 0; f < 4; f++) {
+                    if (f != v) {
+                        EXPECT_NEAR(tet->cross_section->edge_length[v][f], side, 1e-15);
+                    }
+                }
+            }
+        free_triangulation(manifold);
+    }
+}
+
 // Regular shapes carried through random 2-3 moves stay a complete structure,
 // now with tetrahedra of many shapes: every cusp's triangles are scaled to
 // the normalised area, and sides meeting across a face agree. A second

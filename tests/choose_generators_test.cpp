@@ -268,8 +268,8 @@ TEST(ChooseGenerators, CornersDevelopEveryTetrahedron)
                 EXPECT_NEAR(found.real(), expected.real(), 1e-9) << list_position(manifold, tet);
                 EXPECT_NEAR(found.imag(), expected.imag(), 1e-9) << list_position(manifold, tet);
                 if (tet->generator_path == -1 && centroid_at_origin) {
-                    EXPECT_NEAR(tet->corner[0].real, -tet->corner[3].real, 1e-15);
-                    EXPECT_NEAR(tet->corner[1].imag, -tet->corner[2].imag, 1e-15);
+                    EXPECT_EQ(to_std(tet->corner[3]), -to_std(tet->corner[0]));
+                    EXPECT_EQ(to_std(tet->corner[2]), -to_std(tet->corner[1]));
                     C product = to_std(tet->corner[0]) * to_std(tet->corner[1]);
                     EXPECT_NEAR(product.real(), 1.0, 1e-15);
                     EXPECT_NEAR(product.imag(), 0.0, 1e-15);

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Benchmarks, run by hand (not part of the test suite): one orbifold solve as
-# the number of tetrahedra grows, one ordertable run on each example, and the
-# reader on a large file. Usage: benchmarks/run.sh [build directory]
+# the number of tetrahedra grows, one ordertable run on each example, the
+# reader on a large file, and (when OpenBLAS is installed, for instance
+# Debian's libopenblas-dev) one Newton step side by side with the same
+# mathematics in single-threaded OpenBLAS. Usage: benchmarks/run.sh [build directory];
+# BUILD_TYPE=Release builds at -O3 instead of the presets' RelWithDebInfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/benchmark}
+build_type=${BUILD_TYPE:-RelWithDebInfo}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target solve_benchmark ordertable ordersolve >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,3 +53,11 @@ echo "The reader on a large file:"
 "$bench" grow examples/two_ideal_tetrahedra.tri 2000 > "$work/large.tri"
 read -r tets secs < <("$bench" read "$work/large.tri" 10)
 printf '%d tetrahedra, %d bytes: %s seconds per read\n' "$tets" "$(wc -c < "$work/large.tri")" "$secs"
+
+if [ -x "$build/newton_step_benchmark" ]; then
+  echo
+  OPENBLAS_NUM_THREADS=1 "$build/newton_step_benchmark" examples/two_ideal_tetrahedra.tri 15
+else
+  echo
+  echo "OpenBLAS not found: no side-by-side Newton step."
+fi

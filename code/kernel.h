@@ -6,6 +6,7 @@
 //   Scalar types and enumerations   Boolean, FuncResult, SolutionType, ...
 //   Complex numbers                 Complex, ComplexWithLog, the constants
 //   4x4 matrices                    O31Matrix, GL4RMatrix, O31Vector
+//   Changes of peripheral basis     MatrixInt22
 //   Records                         Tetrahedron, EdgeClass, Cusp, Triangulation
 //   Program forms                   KernelForms and the forms in force
 //   Base layer                      memory (my_malloc, my_new) and callbacks;
@@ -113,6 +114,15 @@ extern const Complex Zero, One, Two, Four, MinusOne, I, TwoPiI, Infinity;
 typedef double O31Matrix[4][4];
 typedef double GL4RMatrix[4][4];
 typedef double O31Vector[4];
+
+// ---------------------------------------------------------------------------
+// Changes of peripheral basis
+// ---------------------------------------------------------------------------
+
+// A change of one cusp's (M, L) basis: row 0 is the new meridian and row 1
+// the new longitude, in terms of the old (new M = [0][0] M + [0][1] L).
+// Arrays of them are indexed by Cusp.index.
+typedef int MatrixInt22[2][2];
 
 // ---------------------------------------------------------------------------
 // Records
@@ -407,6 +417,28 @@ struct KernelForms {
     // my_do_Dehn_filling calls through here. Every program keeps the shared
     // form.
     void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
+
+    // --- orient ---
+    // extend_orientation: dedup's form is fatal when the Chern-Simons value
+    // or fudge is known (its build carries no Chern-Simons data).
+    Boolean orient_rejects_known_CS = FALSE;
+    // extend_orientation: when the result is oriented, dedup's form runs
+    // transfer_peripheral_curves before making every edge right-handed.
+    Boolean orientation_transfers_curves = FALSE;
+    // orient: in dedup's form an orbifold cusp makes the result an
+    // (oriented or nonorientable) orbifold.
+    Boolean orient_marks_orbifold_cusps = FALSE;
+
+    // --- locus ---
+    // plantri2locus frees the graph reader's vertex lists once the graph is
+    // built; dedup's front end keeps them.
+    Boolean locus_frees_vertex_lists = TRUE;
+    // The graph file's identify_cusps: dedup's gives every real cusp a
+    // cone_points array, also one without cone points.
+    Boolean graph_cone_points_for_every_cusp = FALSE;
+    // graph2manifold writes the cone orders of the arcs whose order is at
+    // least 0; dedup's writes those above -1.
+    Boolean graph_orders_above_minus_one = FALSE;
 };
 
 extern const KernelForms shared_forms;

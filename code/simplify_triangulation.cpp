@@ -536,7 +536,7 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
 
     Cusp *dead_cusp = tet->cusp[finite_vertex];
     remove_cusp(dead_cusp);
-    my_free(dead_cusp);
+    free_cusp(dead_cusp);
 
     *where_to_resume = edge->prev;
     for (int x = 0; x < 4; x++) {

@@ -114,19 +114,33 @@ void free_triangulation(Triangulation *manifold)
 
     while (manifold->cusp_list_begin.next != &manifold->cusp_list_end) {
         Cusp *dead_cusp = manifold->cusp_list_begin.next;
-        // dedup's build shares cone-point arrays between copies and leaves
-        // them allocated.
-        if (dead_cusp->cone_points != nullptr && kernel_forms->free_releases_cone_points) {
-            my_free(dead_cusp->cone_points);
-            dead_cusp->cone_points = nullptr;
-        }
-        if (dead_cusp->fundamental_domain != nullptr)
-            free_cusp_fundamental_domain(dead_cusp->fundamental_domain);
         remove_cusp(dead_cusp);
-        my_free(dead_cusp);
+        free_cusp(dead_cusp);
     }
 
     my_free(manifold);
+}
+
+Tetrahedron *new_appended_tetrahedron(Triangulation *manifold)
+{
+    Tetrahedron *tet = my_new<Tetrahedron>(1);
+    initialize_tetrahedron(tet);
+    insert_tetrahedron_before(tet, &manifold->tet_list_end);
+    manifold->num_tetrahedra++;
+    return tet;
+}
+
+void free_cusp(Cusp *cusp)
+{
+    // dedup's build shares cone-point arrays between copies and leaves
+    // them allocated.
+    if (cusp->cone_points != nullptr && kernel_forms->free_releases_cone_points) {
+        my_free(cusp->cone_points);
+        cusp->cone_points = nullptr;
+    }
+    if (cusp->fundamental_domain != nullptr)
+        free_cusp_fundamental_domain(cusp->fundamental_domain);
+    my_free(cusp);
 }
 
 void free_tetrahedron(Tetrahedron *tet)

@@ -15,8 +15,13 @@ void initialize_edge_class(EdgeClass *edge_class);
 void initialize_cusp(Cusp *cusp);
 // Frees the triangulation and everything it owns; nothing for nullptr.
 void free_triangulation(Triangulation *manifold);
+// A new tetrahedron, set up, appended to the list and counted.
+Tetrahedron *new_appended_tetrahedron(Triangulation *manifold);
 // Frees tet with its shapes, histories and attachments; the caller unlinks it first.
 void free_tetrahedron(Tetrahedron *tet);
+// Releases an unlinked cusp with its fundamental domain and (where the build
+// frees them) its cone points.
+void free_cusp(Cusp *cusp);
 // Empties both shape histories of tet.
 void clear_shape_history(Tetrahedron *tet);
 void clear_one_shape_history(Tetrahedron *tet, FillingStatus which_history);

@@ -1,6 +1,7 @@
 // dedup's build of the kernel: no orbifold solver, so no Gram data, no
-// Chern-Simons bookkeeping and no cone points. main installs this record
-// before it reads anything; every field not named here keeps the shared form.
+// Chern-Simons bookkeeping and no cone points from its reader; its graph front
+// end keeps the reader's vertex lists. main installs this record before it
+// reads anything; every field not named here keeps the shared form.
 
 #include "dedup_forms.h"
 
@@ -13,4 +14,10 @@ const KernelForms dedup_forms = {
     .cusp_euler_rejects_odd_count = TRUE,       // compute_cusp_Euler_characteristics: an odd count is fatal
     .moves_carry_solver_data = FALSE,           // two_to_three and three_to_two carry no inner products or angles
     .simplification_clears_structures = FALSE,  // basic_simplification neither clears the structures nor updates the fudge
+    .orient_rejects_known_CS = TRUE,            // extend_orientation: a known Chern-Simons value or fudge is fatal
+    .orientation_transfers_curves = TRUE,       // extend_orientation transfers the curves when oriented
+    .orient_marks_orbifold_cusps = TRUE,        // orient: an orbifold cusp makes the result an orbifold
+    .locus_frees_vertex_lists = FALSE,          // plantri2locus keeps the reader's vertex lists
+    .graph_cone_points_for_every_cusp = TRUE,   // the graph file's identify_cusps: an array for every real cusp
+    .graph_orders_above_minus_one = TRUE,       // graph2manifold writes the orders above -1
 };

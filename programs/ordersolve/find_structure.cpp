@@ -19,23 +19,6 @@ Boolean step_failed(SolutionType type)
     return type == solution_not_found || type == solution_unrealizable;
 }
 
-void copy_solution_slot(Triangulation *manifold, int from, int to)
-{
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
-        edge->inner_product[to] = edge->inner_product[from];
-
-    for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next) {
-        tet->orientation_parameter[to] = tet->orientation_parameter[from];
-        for (int e = 0; e < 6; e++) {
-            tet->use_orientation_parameter[to][e] = tet->use_orientation_parameter[from][e];
-            tet->dihedral_angle[to][e] = tet->dihedral_angle[from][e];
-        }
-    }
-
-    for (Cusp *cusp = manifold->cusp_list_begin.next; cusp != &manifold->cusp_list_end; cusp = cusp->next)
-        cusp->inner_product[to] = cusp->inner_product[from];
-}
-
 }  // namespace
 
 // Copies, in this order, the inner products of the edge classes, each
@@ -47,9 +30,9 @@ void copy_solution_slot(Triangulation *manifold, int from, int to)
 // restored angles on that solve's branches.
 void my_copy_solution(Triangulation *manifold, Boolean save)
 {
-    copy_solution_slot(manifold, save ? ultimate : saved_slot, save ? saved_slot : ultimate);
+    copy_solver_slot(manifold, save ? ultimate : saved_slot, save ? saved_slot : ultimate, TRUE);
     if (!save) {
-        copy_solution_slot(manifold, saved_slot, penultimate);
+        copy_solver_slot(manifold, saved_slot, penultimate, TRUE);
         update_Gram_matrices(manifold);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "kernel.h"
 #include "find_structure.h"
+#include "my_hyperbolic_structure.h"
 #include "my_volume.h"
 #include "ordersolve_forms.h"
 #include "triangulation_text.h"
@@ -19,22 +20,7 @@ namespace {
 // non-singular ones (target 2 pi) and those of order 0 (target 0) included.
 double distance_to_solution(Triangulation *manifold)
 {
-    double total = 0.0;
-
-    for (EdgeClass *edge : all_edge_classes(manifold)) {
-        double remaining = edge->singular_order == 0.0 ? 0.0 : 6.283185307179586 / edge->singular_order;
-
-        PositionedTet start, ptet;
-        set_left_edge(edge, &start);
-        ptet = start;
-        do {
-            remaining -= ptet.tet->dihedral_angle[ultimate][edge_between_faces[ptet.near_face][ptet.left_face]];
-            veer_left(&ptet);
-        } while (!same_positioned_tet(&ptet, &start));
-
-        total += remaining * remaining;
-    }
-    return std::sqrt(total);
+    return std::sqrt(sum_of_squared_cone_angle_residuals(manifold));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ SolutionType (*cell_solver)(Triangulation *manifold, Boolean use_previous_soluti
 
 void set_labelled_orders(Triangulation *manifold, int k, int cell_value)
 {
-    for (EdgeClass *edge = manifold->edge_list_begin.next; edge != &manifold->edge_list_end; edge = edge->next)
+    for (EdgeClass *edge : all_edge_classes(manifold))
         if (edge->singular_index >= 0 && edge->singular_index <= 2)
-            edge->singular_order = (double)((k / 10 + 2) * cell_value);
+            edge->singular_order = static_cast<double>((k / 10 + 2) * cell_value);
 }
 
 Boolean attempt_cell(Triangulation *manifold, int cell_value, double (*residual)(Triangulation *manifold))

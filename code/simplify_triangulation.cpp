@@ -71,11 +71,6 @@ int flow(int x, int y)
     return x >= 0 ? -x : y;
 }
 
-Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f)
-{
-    return tet->neighbor[f] == tet && evaluate_permutation(tet->gluing[f], f) == f ? TRUE : FALSE;
-}
-
 Tetrahedron *new_tetrahedron()
 {
     Tetrahedron *tet = my_new<Tetrahedron>(1);
@@ -367,6 +362,11 @@ void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f)
     FaceIndex nbr_face = evaluate_permutation(g, f);
     nbr->neighbor[nbr_face] = tet;
     nbr->gluing[nbr_face] = inverse_permutation[g];
+}
+
+Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f)
+{
+    return tet->neighbor[f] == tet && evaluate_permutation(tet->gluing[f], f) == f ? TRUE : FALSE;
 }
 
 FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr, Boolean keep_shapes)

@@ -27,6 +27,8 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
                         Boolean keep_shapes);
 // Glues the far side of tet's face f back to tet, by the inverse gluing.
 void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f);
+// Face f of tet is glued to itself (folded across it).
+Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f);
 
 // Cancellation of pillows and edges of order one.
 // Removes the two tetrahedra round edge, whose order must be 2, merging the two

@@ -20,6 +20,7 @@
 #include "subdivide.h"
 #include "triangulations.h"
 #include "cusp_fixtures.h"
+#include "filling_support.h"
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
@@ -31,19 +32,10 @@ namespace {
 // meridian) and its cusp counts from the curves' topologies.
 Triangulation *prepared_fixture(const std::string &name)
 {
-    Triangulation *manifold = name == "OCT2"   ? read_triangulation_text(oct2_text)
-                              : name == "GIES" ? new_gieseking()
-                                               : read_fixture(name);
+    Triangulation *manifold = fixture_by_name(name);
     solve_like_an_import(manifold);
     count_cusps(manifold);
     return manifold;
-}
-
-void set_filling(Cusp *cusp, double m, double l)
-{
-    cusp->is_complete = FALSE;
-    cusp->m = m;
-    cusp->l = l;
 }
 
 // The subdivision of the fixture with the cusp at list position `position`
@@ -70,14 +62,6 @@ void free_closing(Closing closing)
 {
     free_triangulation(closing.closed);
     free_triangulation(closing.old_triangulation);
-}
-
-int count_real(Triangulation *manifold)
-{
-    int count = 0;
-    for (Cusp *cusp : all_cusps(manifold))
-        count += cusp->is_finite ? 0 : 1;
-    return count;
 }
 
 struct ClosingCase {
@@ -125,7 +109,7 @@ TEST_P(CloseCusps, ClosesTheChosenCuspAlongItsFillingCurve)
     EXPECT_EQ(closed->num_cusps, old_triangulation->num_cusps - 1);
     EXPECT_EQ(closed->num_or_cusps, old_triangulation->num_or_cusps - 1);
     EXPECT_EQ(closed->num_nonor_cusps, old_triangulation->num_nonor_cusps);
-    EXPECT_EQ(count_real(closed), closed->num_cusps);
+    EXPECT_EQ(count_the_cusps(closed) - count_finite_vertices(closed), closed->num_cusps);
     // The real cusps are numbered anew from 0, the finite vertices -1, -2, ...
     int next_real = 0, next_finite = -1;
     for (Cusp *cusp : all_cusps(closed))
@@ -157,7 +141,7 @@ TEST(CloseCusps, AKleinBottleCuspLowersTheNonorientableCount)
     EXPECT_EQ(closing.closed->num_cusps, 0);
     EXPECT_EQ(closing.closed->num_or_cusps, 0);
     EXPECT_EQ(closing.closed->num_nonor_cusps, 0);
-    EXPECT_EQ(count_real(closing.closed), 0);
+    EXPECT_EQ(count_finite_vertices(closing.closed), count_the_cusps(closing.closed));
     EXPECT_EQ(closing.closed->orientability, nonorientable);
     free_closing(closing);
 }

@@ -21,31 +21,13 @@
 #include "triangulations.h"
 #include "volume.h"
 #include "cusp_fixtures.h"
+#include "filling_support.h"
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
 
 namespace {
-
-// A fixture by name: a file in tests/data, the Gieseking manifold built as
-// records, or the two-cusped OCT2 from its text.
-Triangulation *fixture(const std::string &name)
-{
-    if (name == "GIES")
-        return new_gieseking();
-    if (name == "OCT2")
-        return read_triangulation_text(oct2_text);
-    return read_fixture(name);
-}
-
-int count_finite(Triangulation *manifold)
-{
-    int count = 0;
-    for (Cusp *cusp : all_cusps(manifold))
-        count += cusp->is_finite ? 1 : 0;
-    return count;
-}
 
 struct SubdivisionCase {
     const char *fixture;
@@ -71,7 +53,7 @@ TEST_P(Subdivision, CountsBlocksCuspsAndHomology)
 {
     const SubdivisionCase &c = GetParam();
     const int blocks_before = malloc_calls();
-    Triangulation *old_triangulation = fixture(c.fixture);
+    Triangulation *old_triangulation = fixture_by_name(c.fixture);
     ASSERT_NE(old_triangulation, nullptr);
     ASSERT_EQ(old_triangulation->num_tetrahedra, c.old_tetrahedra);
     ASSERT_EQ(count_the_cusps(old_triangulation), c.old_cusps);
@@ -91,7 +73,7 @@ TEST_P(Subdivision, CountsBlocksCuspsAndHomology)
     std::vector<Cusp *> old_cusps = list_vector(all_cusps(old_triangulation));
     std::vector<Cusp *> new_cusps = list_vector(all_cusps(new_triangulation));
     ASSERT_EQ(static_cast<int>(new_cusps.size()), c.old_cusps + c.finite_vertices);
-    EXPECT_EQ(count_finite(new_triangulation), c.finite_vertices);
+    EXPECT_EQ(count_finite_vertices(new_triangulation), c.finite_vertices);
     compute_cusp_Euler_characteristics(old_triangulation);
     compute_cusp_Euler_characteristics(new_triangulation);
     for (int k = 0; k < c.old_cusps; k++) {
@@ -243,7 +225,7 @@ class SubdivisionWithoutFiniteVertices : public ::testing::TestWithParam<Removal
 TEST_P(SubdivisionWithoutFiniteVertices, IsTheManifoldAgain)
 {
     const RemovalCase &c = GetParam();
-    Triangulation *old_triangulation = fixture(c.fixture);
+    Triangulation *old_triangulation = fixture_by_name(c.fixture);
     peripheral_curves(old_triangulation);
     orient(old_triangulation);
     intersection_numbers_of_curves(old_triangulation);
@@ -251,7 +233,7 @@ TEST_P(SubdivisionWithoutFiniteVertices, IsTheManifoldAgain)
     Triangulation *new_triangulation = subdivide(old_triangulation, "subdivided", TRUE);
     remove_finite_vertices(new_triangulation);
     EXPECT_EQ(invariant_faults(new_triangulation, take_baseline(new_triangulation)), "");
-    EXPECT_EQ(count_finite(new_triangulation), 0);
+    EXPECT_EQ(count_finite_vertices(new_triangulation), 0);
     EXPECT_EQ(first_homology(new_triangulation), c.homology);
     std::vector<Cusp *> old_cusps = list_vector(all_cusps(old_triangulation));
     std::vector<Cusp *> new_cusps = list_vector(all_cusps(new_triangulation));

@@ -22,6 +22,7 @@
 #include "cusp_fixtures.h"
 #include "filling_support.h"
 #include "lists.h"
+#include "move_helpers.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
@@ -177,6 +178,40 @@ TEST(CloseCusps, CoefficientsAreTruncatedTowardZero)
     EXPECT_EQ(first_homology(truncated.closed), "0 + Z/2");
     free_closing(truncated);
     free_closing(integral);
+}
+
+// Neither the subdivision nor the closing draws from rand.
+TEST(CloseCusps, DrawsNothing)
+{
+    Triangulation *old_triangulation = prepared_fixture("OCT2");
+    set_filling(cusp_at(old_triangulation, 1), 5, 1);
+    Triangulation *manifold = nullptr;
+    EXPECT_EQ(count_rand_draws([&] {
+                  manifold = subdivide(old_triangulation, "subdivided", TRUE);
+                  const Boolean fill_cusp[2] = {FALSE, TRUE};
+                  close_cusps(manifold, fill_cusp);
+              }),
+              0);
+    free_triangulation(manifold);
+    free_triangulation(old_triangulation);
+}
+
+// The released cusp takes its cone-point array along (the subdivision gave
+// the cusp of a triangulation with a singular locus its own copy).
+TEST(CloseCusps, TheReleasedCuspTakesItsConePointsAlong)
+{
+    const int blocks_before = malloc_calls();
+    Triangulation *old_triangulation = read_fixture("F1L.tri");
+    peripheral_curves(old_triangulation);
+    set_filling(cusp_at(old_triangulation, 0), 1, 0);
+    Triangulation *manifold = subdivide(old_triangulation, "subdivided", TRUE);
+    ASSERT_NE(cusp_at(manifold, 0)->cone_points, nullptr);
+    const Boolean fill_cusp[1] = {TRUE};
+    close_cusps(manifold, fill_cusp);
+    EXPECT_EQ(count_finite_vertices(manifold), count_the_cusps(manifold));
+    free_triangulation(manifold);
+    free_triangulation(old_triangulation);
+    EXPECT_EQ(malloc_calls(), blocks_before);
 }
 
 TEST(CloseCusps, FatalErrors)

@@ -194,6 +194,27 @@ TEST(Subdivision, DropsTheSingularLocusAndCopiesTheConePoints)
     free_triangulation(new_triangulation);
 }
 
+// What belongs to the old triangulation alone stays there: its fundamental
+// domains, equation rows, stopper cusps and base tetrahedra.
+TEST(Subdivision, TheCopiedCuspsNameNothingOfTheOldTriangulation)
+{
+    Triangulation *old_triangulation = read_fixture("F1.tri");
+    Cusp *old_cusp = cusp_at(old_triangulation, 0);
+    old_cusp->stopper_cusp = old_cusp;
+    old_cusp->basepoint_tet = old_triangulation->tet_list_begin.next;
+    Complex row[3] = {};
+    old_cusp->complex_cusp_equation = row;
+    Triangulation *new_triangulation = subdivide(old_triangulation, "subdivided", TRUE);
+    Cusp *new_cusp = cusp_at(new_triangulation, 0);
+    EXPECT_EQ(new_cusp->stopper_cusp, nullptr);
+    EXPECT_EQ(new_cusp->basepoint_tet, nullptr);
+    EXPECT_EQ(new_cusp->complex_cusp_equation, nullptr);
+    EXPECT_EQ(new_cusp->fundamental_domain, nullptr);
+    old_cusp->complex_cusp_equation = nullptr;
+    free_triangulation(new_triangulation);
+    free_triangulation(old_triangulation);
+}
+
 // A triangulation read without a name (the reader gives none) subdivides,
 // as the filling of cusps asks, into one without a name.
 TEST(Subdivision, NoNameGivesNoName)

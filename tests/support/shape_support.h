@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 
 #include "kernel.h"
 #include "cusp_fixtures.h"
@@ -44,9 +43,6 @@ inline void set_all_tet_shapes(Triangulation *manifold, Complex z0)
     for (Tetrahedron *tet : all_tetrahedra(manifold))
         set_tet_shapes(tet, z0);
 }
-
-// The line uFatalError writes.
-inline std::string fatal_error_line(const char *function, const char *file) { return fatal_line(function, file); }
 
 // body, run in a child process, ends in exactly this fatal error.
 inline void expect_fatal_error(const std::function<void()> &body, const char *function, const char *file)

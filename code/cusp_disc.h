@@ -29,6 +29,7 @@ template <typename Piece> struct DiscTriangle {
     Piece *its_perimeter_piece[4];     // by face, set by find_disc_mates
 };
 
+// What one caller does differently, given once to every step.
 template <typename Extra, typename Piece> struct CuspDisc {
     // The record of the triangle at vertex v of tet.
     Extra *(*extra_at)(Tetrahedron *tet, VertexIndex v);

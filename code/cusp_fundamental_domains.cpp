@@ -1,41 +1,35 @@
 // Fundamental domains of the cusps: a circular list of FundamentalEdge sides
 // per real cusp, owned by the cusp. The cusp's vertex triangles are grown
-// into a disc from a base triangle, each side carrying the word of the
-// generators (choose_generators' marks) crossed on the tree path from the
-// base triangle to its triangle; sides folded back onto their mates are
-// cancelled, and each remaining side's word becomes that of its side
-// pairing. After cusp_fundamental_domains every side's mate lies across the
-// same glued face, mates carry mutually inverse words of equal length and
-// indices k and -k, and each cusp's num_generators is half its side count.
-
-#include <initializer_list>
-#include <utility>
+// into a disc from a base triangle (cusp_disc, as for the peripheral
+// curves), each side carrying the word of the generators (choose_generators'
+// marks) crossed on the tree path from the base triangle to its triangle;
+// sides folded back onto their mates are cancelled, and each remaining
+// side's word becomes that of its side pairing. After
+// cusp_fundamental_domains every side's mate lies across the same glued
+// face, mates carry mutually inverse words of equal length and indices k
+// and -k, and each cusp's num_generators is half its side count.
 
 #include "kernel.h"
+#include "cusp_disc.h"
 #include "cusp_fundamental_domains.h"
 #include "cusps.h"
 
 namespace {
 
 // One per vertex of every tetrahedron, for the length of one public call.
-struct Extra {
-    Boolean visited;
-    Tetrahedron *parent_tet;
-    VertexIndex parent_vertex;
-    FaceIndex this_faces_parent;
-    FaceIndex parent_faces_this;
-    Orientation orientation;
-    FundamentalEdge *its_perimeter_piece[4];
-};
+using Extra = DiscTriangle<FundamentalEdge>;
 
-// The perimeter of the disc being built: its anchor and how many sides it
-// holds, which bounds every walk round it.
-struct Perimeter {
-    FundamentalEdge *anchor;
-    int num_sides;
-};
+using Perimeter = DiscPerimeter<FundamentalEdge>;
 
 Extra *extra_at(Tetrahedron *tet, VertexIndex v) { return &static_cast<Extra *>(tet->extra)[v]; }
+FundamentalEdge *new_side();
+void extend_words(FundamentalEdge *grown, FundamentalEdge *right_side, Tetrahedron *tet, FaceIndex f);
+void release_side(FundamentalEdge *side);
+
+// The domain's disc: its sides carry words, which each growth step extends
+// and a cancellation releases with the side.
+const CuspDisc<Extra, FundamentalEdge> domain_disc = {extra_at, new_side, extend_words, release_side,
+                                                      "cusp_fundamental_domains"};
 
 void require_generator_marks(Triangulation *manifold);
 void attach_extra(Triangulation *manifold);
@@ -63,11 +57,7 @@ void free_cusp_fundamental_domain(FundamentalEdge *perimeter_anchor)
     FundamentalEdge *side = perimeter_anchor;
     do {
         FundamentalEdge *next_side = side->next;
-        if (side->inclusion_map != nullptr)
-            my_free(side->inclusion_map);
-        if (side->simplified_generator != nullptr)
-            my_free(side->simplified_generator);
-        my_free(side);
+        release_side(side);
         side = next_side;
     } while (side != perimeter_anchor);
 }
@@ -90,33 +80,11 @@ void require_generator_marks(Triangulation *manifold)
         }
 }
 
-void attach_extra(Triangulation *manifold)
-{
-    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
-        if (tet->extra != nullptr)
-            uFatalError("attach_extra", "cusp_fundamental_domains");
-        Extra *extra = my_new<Extra>(4);
-        for (int v = 0; v < 4; v++)
-            for (int f = 0; f < 4; f++)
-                extra[v].its_perimeter_piece[f] = nullptr;
-        tet->extra = extra;
-    }
-}
+void attach_extra(Triangulation *manifold) { attach_disc_records(manifold, domain_disc); }
 
-void free_extra(Triangulation *manifold)
-{
-    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
-        my_free(tet->extra);
-        tet->extra = nullptr;
-    }
-}
+void free_extra(Triangulation *manifold) { free_disc_records(manifold); }
 
-void initialize_flags(Triangulation *manifold)
-{
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (VertexIndex v = 0; v < 4; v++)
-            extra_at(tet, v)->visited = FALSE;
-}
+void initialize_flags(Triangulation *manifold) { clear_visited_flags(manifold, domain_disc); }
 
 // --- words ---------------------------------------------------------------------
 
@@ -159,43 +127,19 @@ void replace_word(FundamentalEdge *side, int *word, int length)
 
 // --- the disc ----------------------------------------------------------------
 
-// Twice the Euler characteristic of the cusp's link, from the gluings
-// alone: one link vertex per edge end at the cusp, and each of its triangles
-// contributes one face and half of three sides.
-int doubled_link_euler_characteristic(Triangulation *manifold, Cusp *cusp)
-{
-    int doubled = 0;
-    for (EdgeClass *edge : all_edge_classes(manifold)) {
-        Tetrahedron *tet = edge->incident_tet;
-        EdgeIndex e = edge->incident_edge_index;
-        doubled += 2 * ((tet->cusp[one_vertex_at_edge[e]] == cusp) + (tet->cusp[other_vertex_at_edge[e]] == cusp));
-    }
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (int v = 0; v < 4; v++)
-            doubled -= tet->cusp[v] == cusp;
-    return doubled;
-}
-
 void pick_base_tet(Triangulation *manifold, Cusp *cusp, Tetrahedron **base_tet, VertexIndex *base_vertex)
 {
     if (!first_vertex_at_cusp(manifold, cusp, base_tet, base_vertex))
         uFatalError("pick_base_tet", "cusp_fundamental_domains");
 }
 
-FundamentalEdge *new_side(Tetrahedron *tet, VertexIndex v, FaceIndex f, Orientation orientation)
+// A side's fields beyond those the disc sets: no index, no words yet.
+FundamentalEdge *new_side()
 {
     FundamentalEdge *side = my_new<FundamentalEdge>(1);
     side->index = 0;
     side->simplified_generator = nullptr;
-    side->tet = tet;
-    side->vertex = v;
-    side->face = f;
-    side->orientation = orientation;
-    side->checked = FALSE;
     side->checked_end[0] = side->checked_end[1] = FALSE;
-    side->mate = nullptr;
-    side->gluing_parity = parity_unset;
-    side->next = side->prev = nullptr;
     side->head_mark = side->tail_mark = nullptr;
     side->inner_curve = nullptr;
     side->inclusion_map = nullptr;
@@ -203,145 +147,55 @@ FundamentalEdge *new_side(Tetrahedron *tet, VertexIndex v, FaceIndex f, Orientat
     return side;
 }
 
-void set_up_perimeter(Tetrahedron *base_tet, VertexIndex base_vertex, Perimeter *perimeter)
+// A side that leaves the disc takes its words with it.
+void release_side(FundamentalEdge *side)
 {
-    Extra *base = extra_at(base_tet, base_vertex);
-    base->visited = TRUE;
-    base->parent_tet = nullptr;
-    base->orientation = right_handed;
-
-    FundamentalEdge *side[3];
-    for (int i = 0; i < 3; i++)
-        side[i] = new_side(base_tet, base_vertex, vt_side[base_vertex][i], right_handed);
-    for (int i = 0; i < 3; i++) {
-        side[i]->next = side[(i + 1) % 3];
-        side[i]->prev = side[(i + 2) % 3];
-    }
-    perimeter->anchor = side[0];
-    perimeter->num_sides = 3;
+    if (side->inclusion_map != nullptr)
+        my_free(side->inclusion_map);
+    if (side->simplified_generator != nullptr)
+        my_free(side->simplified_generator);
+    my_free(side);
 }
 
-// Adds the triangle across p to the disc: a new side on its right face goes
-// in before p, and p moves to its left face. The new side's word is p's,
-// with the letter of the face crossed; p takes that word when it grew.
-void grow_across(FundamentalEdge *p, Perimeter *perimeter)
+// A growth step across face f of tet: the new side's word is the grown
+// side's with the letter of the face crossed, and the grown side takes that
+// word when it got longer.
+void extend_words(FundamentalEdge *grown, FundamentalEdge *right_side, Tetrahedron *tet, FaceIndex f)
 {
-    Tetrahedron *tet = p->tet;
-    FaceIndex f = p->face;
-    Permutation g = tet->gluing[f];
-    Tetrahedron *nbr = tet->neighbor[f];
-    VertexIndex nbr_vertex = evaluate_permutation(g, p->vertex);
-    FaceIndex back_face = evaluate_permutation(g, f);
-
-    Orientation orientation = even_gluing(g) ? opposite_orientation(p->orientation) : p->orientation;
-    FaceIndex left_face = remaining_face[nbr_vertex][back_face];
-    FaceIndex right_face = remaining_face[back_face][nbr_vertex];
-    if (orientation == left_handed)
-        std::swap(left_face, right_face);
-
-    Extra *record = extra_at(nbr, nbr_vertex);
-    record->visited = TRUE;
-    record->parent_tet = tet;
-    record->parent_vertex = p->vertex;
-    record->this_faces_parent = back_face;
-    record->parent_faces_this = f;
-    record->orientation = orientation;
-
-    FundamentalEdge *right_side = new_side(nbr, nbr_vertex, right_face, orientation);
-    right_side->inclusion_map =
-        spell_word(p->inclusion_map, p->inclusion_length, FALSE, letter_of_face(tet, f), &right_side->inclusion_length);
-    right_side->prev = p->prev;
-    right_side->next = p;
-    p->prev->next = right_side;
-    p->prev = right_side;
-    perimeter->num_sides++;
-
-    if (right_side->inclusion_length != p->inclusion_length) {
+    right_side->inclusion_map = spell_word(grown->inclusion_map, grown->inclusion_length, FALSE,
+                                           letter_of_face(tet, f), &right_side->inclusion_length);
+    if (right_side->inclusion_length != grown->inclusion_length) {
         int length;
         int *word = spell_word(right_side->inclusion_map, right_side->inclusion_length, FALSE, 0, &length);
-        replace_word(p, word, length);
+        replace_word(grown, word, length);
     }
-    p->tet = nbr;
-    p->vertex = nbr_vertex;
-    p->face = left_face;
-    p->orientation = orientation;
-    p->checked = FALSE;
 }
 
-void expand_perimeter(Perimeter *perimeter)
+void set_up_perimeter(Tetrahedron *base_tet, VertexIndex base_vertex, Perimeter *perimeter)
 {
-    int num_unchecked = 3;
-    FundamentalEdge *p = perimeter->anchor;
-    while (num_unchecked != 0) {
-        if (!p->checked) {
-            Tetrahedron *nbr = p->tet->neighbor[p->face];
-            if (extra_at(nbr, evaluate_permutation(p->tet->gluing[p->face], p->vertex))->visited) {
-                p->checked = TRUE;
-                num_unchecked--;
-            } else {
-                grow_across(p, perimeter);
-                num_unchecked++;
-            }
-        }
-        p = p->next;
-    }
+    set_up_disc(domain_disc, base_tet, base_vertex, perimeter);
 }
+
+void expand_perimeter(Perimeter *perimeter) { expand_disc(domain_disc, perimeter); }
 
 // Each side's mate lies across the same face; the pairs are numbered k and
 // -k in perimeter order from the anchor.
 void find_mates(const Perimeter *perimeter)
 {
+    find_disc_mates(domain_disc, perimeter);
     FundamentalEdge *p = perimeter->anchor;
-    for (int k = 0; k < perimeter->num_sides; k++, p = p->next) {
-        extra_at(p->tet, p->vertex)->its_perimeter_piece[p->face] = p;
+    for (int k = 0; k < perimeter->length; k++, p = p->next)
         p->index = 0;
-    }
-
-    for (int k = 0; k < perimeter->num_sides; k++, p = p->next) {
-        Permutation g = p->tet->gluing[p->face];
-        Tetrahedron *nbr = p->tet->neighbor[p->face];
-        p->mate = extra_at(nbr, evaluate_permutation(g, p->vertex))->its_perimeter_piece[evaluate_permutation(g, p->face)];
-        Boolean odd = even_gluing(g) ? FALSE : TRUE;
-        Boolean same_orientation = p->orientation == p->mate->orientation ? TRUE : FALSE;
-        p->gluing_parity = odd == same_orientation ? orientation_preserving : orientation_reversing;
-    }
-
     int pair_number = 0;
-    for (int k = 0; k < perimeter->num_sides; k++, p = p->next)
+    for (int k = 0; k < perimeter->length; k++, p = p->next)
         if (p->index == 0) {
             p->index = ++pair_number;
             p->mate->index = -pair_number;
         }
 }
 
-// Cancels every pair of neighbouring sides glued to each other without a
-// twist, with their words. The anchor ends before the last pair cancelled.
-void simplify_perimeter(Perimeter *perimeter)
-{
-    FundamentalEdge *p = perimeter->anchor;
-    FundamentalEdge *stop = nullptr;
-    while (p != stop) {
-        if (p->next == p->mate && p->gluing_parity == orientation_preserving) {
-            FundamentalEdge *before = p->prev;
-            FundamentalEdge *after = p->next->next;
-            for (FundamentalEdge *dead : {p->next, p}) {
-                if (dead->inclusion_map != nullptr)
-                    my_free(dead->inclusion_map);
-                my_free(dead);
-            }
-            before->next = after;
-            after->prev = before;
-            perimeter->num_sides -= 2;
-            p = before;
-            perimeter->anchor = before;
-            stop = nullptr;
-        } else {
-            if (stop == nullptr)
-                stop = p;
-            p = p->next;
-        }
-    }
-}
+// Cancelled sides go with their words.
+void simplify_perimeter(Perimeter *perimeter) { simplify_disc(domain_disc, perimeter); }
 
 // Each side pairing's word: the path from the base triangle to p's
 // triangle, across p's face, and back from its mate's triangle; the mate
@@ -349,10 +203,10 @@ void simplify_perimeter(Perimeter *perimeter)
 void find_inclusion_maps(const Perimeter *perimeter)
 {
     FundamentalEdge *p = perimeter->anchor;
-    for (int k = 0; k < perimeter->num_sides; k++, p = p->next)
+    for (int k = 0; k < perimeter->length; k++, p = p->next)
         p->checked = FALSE;
 
-    for (int k = 0; k < perimeter->num_sides; k++, p = p->next) {
+    for (int k = 0; k < perimeter->length; k++, p = p->next) {
         if (p->checked)
             continue;
         FundamentalEdge *q = p->mate;
@@ -379,7 +233,7 @@ void do_one_cusp(Triangulation *manifold, Cusp *cusp)
 {
     // Only a torus or a Klein bottle is grown into a disc whose sides pair
     // up; any other link could fold away to nothing. It gets no domain.
-    if (doubled_link_euler_characteristic(manifold, cusp) != 0) {
+    if (doubled_link_Euler_characteristic(manifold, cusp) != 0) {
         cusp->fundamental_domain = nullptr;
         cusp->num_generators = 0;
         return;
@@ -394,7 +248,7 @@ void do_one_cusp(Triangulation *manifold, Cusp *cusp)
     simplify_perimeter(&perimeter);
     find_inclusion_maps(&perimeter);
     cusp->fundamental_domain = perimeter.anchor;
-    cusp->num_generators = perimeter.num_sides / 2;
+    cusp->num_generators = perimeter.length / 2;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Peripheral curves: a meridian and a longitude on the cross section of every
 // real cusp, stored as signed strand counts in Tetrahedron.curve, and the
 // cusp's topology. The cusp's vertex triangles are grown into a disc from a
-// base triangle; once the perimeter pieces that fold back onto their mates
-// are cancelled, the perimeter is a square or a hexagon, and its side
-// pairings give the topology and the curves. Each curve crosses the disc
+// base triangle (cusp_disc, as for the cusp fundamental domains); once the
+// perimeter pieces that fold back onto their mates are cancelled, the
+// perimeter is a square or a hexagon, and its side pairings give the
+// topology and the curves. Each curve crosses the disc
 // along the spanning tree of the growth, so the result depends only on the
 // gluings, the tetrahedron list and the vertex numbering.
 //
@@ -14,6 +15,8 @@
 #include <cstring>
 
 #include "kernel.h"
+#include "cusp_disc.h"
+#include "cusps.h"
 #include "intersection_numbers.h"
 #include "peripheral_curves.h"
 
@@ -32,15 +35,9 @@ enum TraceDirection { trace_forwards = 0, trace_backwards = 1 };
 
 struct PerimeterPiece;
 
-// One per vertex of every tetrahedron, for the length of one public call.
-struct Extra {
-    Boolean visited;
-    Tetrahedron *parent_tet;
-    VertexIndex parent_vertex;
-    FaceIndex this_faces_parent;
-    FaceIndex parent_faces_this;
-    Orientation orientation;
-    PerimeterPiece *its_perimeter_piece[4];
+// One per vertex of every tetrahedron, for the length of one public call:
+// the growth's record of the triangle, and a copy of the scratch curves.
+struct Extra : DiscTriangle<PerimeterPiece> {
     int scratch_curve_backup[2][2][2][4][4];  // only vertex 0's record holds the copy
 };
 
@@ -56,14 +53,14 @@ struct PerimeterPiece {
     PerimeterPiece *next, *prev;
 };
 
-// The perimeter of the disc being built: its anchor and how many pieces it
-// holds, which bounds every walk round it.
-struct Perimeter {
-    PerimeterPiece *anchor;
-    int length;
-};
+using Perimeter = DiscPerimeter<PerimeterPiece>;
 
 Extra *extra_at(Tetrahedron *tet, VertexIndex v) { return &static_cast<Extra *>(tet->extra)[v]; }
+PerimeterPiece *new_piece();
+void free_piece(PerimeterPiece *piece);
+
+// The curves' disc: plain pieces, to which a growth step adds nothing.
+const CuspDisc<Extra, PerimeterPiece> curve_disc = {extra_at, new_piece, nullptr, free_piece, "peripheral_curves"};
 
 void zero_peripheral_curves(Triangulation *manifold);
 void attach_extra(Triangulation *manifold);
@@ -109,33 +106,11 @@ void zero_peripheral_curves(Triangulation *manifold)
                         tet->curve[c][h][v][f] = 0;
 }
 
-void attach_extra(Triangulation *manifold)
-{
-    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
-        if (tet->extra != nullptr)
-            uFatalError("attach_extra", "peripheral_curves");
-        Extra *extra = my_new<Extra>(4);
-        for (int v = 0; v < 4; v++)
-            for (int f = 0; f < 4; f++)
-                extra[v].its_perimeter_piece[f] = nullptr;
-        tet->extra = extra;
-    }
-}
+void attach_extra(Triangulation *manifold) { attach_disc_records(manifold, curve_disc); }
 
-void free_extra(Triangulation *manifold)
-{
-    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
-        my_free(tet->extra);
-        tet->extra = nullptr;
-    }
-}
+void free_extra(Triangulation *manifold) { free_disc_records(manifold); }
 
-void initialize_flags(Triangulation *manifold)
-{
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (VertexIndex v = 0; v < 4; v++)
-            extra_at(tet, v)->visited = FALSE;
-}
+void initialize_flags(Triangulation *manifold) { clear_visited_flags(manifold, curve_disc); }
 
 Boolean cusp_has_curves(Triangulation *manifold, Cusp *cusp)
 {
@@ -154,134 +129,42 @@ Boolean cusp_has_curves(Triangulation *manifold, Cusp *cusp)
 
 // --- the disc ----------------------------------------------------------------
 
-// Twice the Euler characteristic of the cusp's link, from the gluings alone:
-// one link vertex per edge end at the cusp, and each of its triangles
-// contributes one face and half of three sides.
-int doubled_link_Euler_characteristic(Triangulation *manifold, Cusp *cusp)
-{
-    int doubled = 0;
-    for (EdgeClass *edge : all_edge_classes(manifold)) {
-        EdgeIndex e = edge->incident_edge_index;
-        if (edge->incident_tet->cusp[one_vertex_at_edge[e]] == cusp)
-            doubled += 2;
-        if (edge->incident_tet->cusp[other_vertex_at_edge[e]] == cusp)
-            doubled += 2;
-    }
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (int v = 0; v < 4; v++)
-            if (tet->cusp[v] == cusp)
-                doubled -= 1;
-    return doubled;
-}
-
 void pick_base_tet(Triangulation *manifold, Cusp *cusp, Tetrahedron **base_tet, VertexIndex *base_vertex)
 {
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (VertexIndex v = 0; v < 4; v++)
-            if (tet->cusp[v] == cusp) {
-                *base_tet = tet;
-                *base_vertex = v;
-                return;
-            }
-    uFatalError("pick_base_tet", "peripheral_curves");
+    if (first_vertex_at_cusp(manifold, cusp, base_tet, base_vertex) == FALSE)
+        uFatalError("pick_base_tet", "peripheral_curves");
 }
 
-PerimeterPiece *new_piece(Tetrahedron *tet, VertexIndex v, FaceIndex f, Orientation orientation)
-{
-    PerimeterPiece *piece = my_new<PerimeterPiece>(1);
-    piece->tet = tet;
-    piece->vertex = v;
-    piece->face = f;
-    piece->orientation = orientation;
-    piece->checked = FALSE;
-    piece->mate = nullptr;
-    piece->gluing_parity = parity_unset;
-    piece->next = nullptr;
-    piece->prev = nullptr;
-    return piece;
-}
+// A piece has no fields beyond those the disc sets.
+PerimeterPiece *new_piece() { return my_new<PerimeterPiece>(1); }
+
+void free_piece(PerimeterPiece *piece) { my_free(piece); }
 
 void set_up_perimeter(Tetrahedron *base_tet, VertexIndex base_vertex, Perimeter *perimeter)
 {
-    Extra *base = extra_at(base_tet, base_vertex);
-    base->visited = TRUE;
-    base->parent_tet = nullptr;
-    base->orientation = right_handed;
-
-    PerimeterPiece *piece[3];
-    for (int i = 0; i < 3; i++)
-        piece[i] = new_piece(base_tet, base_vertex, vt_side[base_vertex][i], right_handed);
-    for (int i = 0; i < 3; i++) {
-        piece[i]->next = piece[(i + 1) % 3];
-        piece[i]->prev = piece[(i + 2) % 3];
-    }
-    perimeter->anchor = piece[0];
-    perimeter->length = 3;
+    set_up_disc(curve_disc, base_tet, base_vertex, perimeter);
 }
 
-// Adds the triangle across p to the disc: a new piece on its right side goes
-// in before p, and p moves to its left side.
-void grow_across(PerimeterPiece *p, Perimeter *perimeter)
+void expand_perimeter(Perimeter *perimeter) { expand_disc(curve_disc, perimeter); }
+
+void find_mates(const Perimeter *perimeter) { find_disc_mates(curve_disc, perimeter); }
+
+// The anchor it leaves decides which side the side search finds first.
+void simplify_perimeter(Perimeter *perimeter) { simplify_disc(curve_disc, perimeter); }
+
+void free_perimeter(Perimeter *perimeter)
 {
-    Permutation g = p->tet->gluing[p->face];
-    Tetrahedron *nbr = p->tet->neighbor[p->face];
-    VertexIndex nbr_vertex = evaluate_permutation(g, p->vertex);
-    FaceIndex back_face = evaluate_permutation(g, p->face);
-
-    Orientation orientation = even_gluing(g) ? opposite_orientation(p->orientation) : p->orientation;
-    FaceIndex left_face = remaining_face[nbr_vertex][back_face];
-    FaceIndex right_face = remaining_face[back_face][nbr_vertex];
-    if (orientation == left_handed) {
-        FaceIndex swap = left_face;
-        left_face = right_face;
-        right_face = swap;
-    }
-
-    Extra *record = extra_at(nbr, nbr_vertex);
-    record->visited = TRUE;
-    record->parent_tet = p->tet;
-    record->parent_vertex = p->vertex;
-    record->this_faces_parent = back_face;
-    record->parent_faces_this = p->face;
-    record->orientation = orientation;
-
-    PerimeterPiece *right_piece = new_piece(nbr, nbr_vertex, right_face, orientation);
-    right_piece->prev = p->prev;
-    right_piece->next = p;
-    p->prev->next = right_piece;
-    p->prev = right_piece;
-    perimeter->length++;
-
-    p->tet = nbr;
-    p->vertex = nbr_vertex;
-    p->face = left_face;
-    p->orientation = orientation;
-    p->checked = FALSE;
-}
-
-void expand_perimeter(Perimeter *perimeter)
-{
-    int num_unchecked = 3;
-    int steps_without_change = 0;
     PerimeterPiece *p = perimeter->anchor;
-    while (num_unchecked != 0) {
-        if (p->checked == FALSE) {
-            steps_without_change = 0;
-            Permutation g = p->tet->gluing[p->face];
-            Tetrahedron *nbr = p->tet->neighbor[p->face];
-            if (extra_at(nbr, evaluate_permutation(g, p->vertex))->visited) {
-                p->checked = TRUE;
-                num_unchecked--;
-            } else {
-                grow_across(p, perimeter);
-                num_unchecked++;
-            }
-        } else if (++steps_without_change > perimeter->length) {
-            uFatalError("expand_perimeter", "peripheral_curves");
-        }
-        p = p->next;
+    for (int k = 0; k < perimeter->length; k++) {
+        PerimeterPiece *next = p->next;
+        free_piece(p);
+        p = next;
     }
+    perimeter->anchor = nullptr;
+    perimeter->length = 0;
 }
+
+// --- sides, pattern and curves -------------------------------------------------
 
 // One step round the perimeter; a walk that needs more steps than the
 // perimeter has pieces has lost its way.
@@ -291,73 +174,6 @@ PerimeterPiece *step_round(PerimeterPiece *p, int *steps, const Perimeter *perim
         uFatalError(function, "peripheral_curves");
     return p->next;
 }
-
-void find_mates(const Perimeter *perimeter)
-{
-    int steps = 0;
-    PerimeterPiece *p = perimeter->anchor;
-    do {
-        extra_at(p->tet, p->vertex)->its_perimeter_piece[p->face] = p;
-        p = step_round(p, &steps, perimeter, "find_mates");
-    } while (p != perimeter->anchor);
-
-    steps = 0;
-    do {
-        Permutation g = p->tet->gluing[p->face];
-        Tetrahedron *nbr = p->tet->neighbor[p->face];
-        Extra *nbr_record = extra_at(nbr, evaluate_permutation(g, p->vertex));
-        p->mate = nbr_record->its_perimeter_piece[evaluate_permutation(g, p->face)];
-        if (p->mate == nullptr)
-            uFatalError("find_mates", "peripheral_curves");
-        Boolean odd = even_gluing(g) ? FALSE : TRUE;
-        Boolean same_orientation = p->orientation == p->mate->orientation ? TRUE : FALSE;
-        p->gluing_parity = odd == same_orientation ? orientation_preserving : orientation_reversing;
-        p = step_round(p, &steps, perimeter, "find_mates");
-    } while (p != perimeter->anchor);
-}
-
-// Cancels every pair of neighbouring pieces that are glued to each other
-// without a twist. The anchor ends where the last cancellation was made.
-void simplify_perimeter(Perimeter *perimeter)
-{
-    PerimeterPiece *p = perimeter->anchor;
-    PerimeterPiece *stop = nullptr;
-    while (p != stop) {
-        if (p->next == p->mate && p->gluing_parity == orientation_preserving) {
-            // A torus or Klein bottle never folds away to nothing.
-            if (perimeter->length <= 2)
-                uFatalError("simplify_perimeter", "peripheral_curves");
-            PerimeterPiece *before = p->prev;
-            PerimeterPiece *after = p->next->next;
-            my_free(p->next);
-            my_free(p);
-            before->next = after;
-            after->prev = before;
-            perimeter->length -= 2;
-            p = before;
-            perimeter->anchor = before;
-            stop = nullptr;
-        } else {
-            if (stop == nullptr)
-                stop = p;
-            p = p->next;
-        }
-    }
-}
-
-void free_perimeter(Perimeter *perimeter)
-{
-    PerimeterPiece *p = perimeter->anchor;
-    for (int k = 0; k < perimeter->length; k++) {
-        PerimeterPiece *next = p->next;
-        my_free(p);
-        p = next;
-    }
-    perimeter->anchor = nullptr;
-    perimeter->length = 0;
-}
-
-// --- sides, pattern and curves -------------------------------------------------
 
 // From a side's first piece to the first piece of the next side: a side is a
 // run of pieces whose mates run along one other run, backwards for an

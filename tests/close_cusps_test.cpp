@@ -75,12 +75,12 @@ struct ClosingCase {
 const ClosingCase closing_cases[] = {
     {"F1.tri", 0, 1, 0, "0"},
     {"F1.tri", 0, 0, 1, "Z"},
-    {"F1.tri", 0, 5, 1, "0 + Z/5"},
-    {"F1.tri", 0, 5, -1, "0 + Z/5"},
-    {"F1.tri", 0, 6, 1, "0 + Z/6"},
+    {"F1.tri", 0, 5, 1, "Z/5"},
+    {"F1.tri", 0, 5, -1, "Z/5"},
+    {"F1.tri", 0, 6, 1, "Z/6"},
     {"F1.tri", 0, 1, 2, "0"},
-    {"F1.tri", 0, -3, 2, "0 + Z/3"},
-    {"F1.tri", 0, 7, 3, "0 + Z/7"},
+    {"F1.tri", 0, -3, 2, "Z/3"},
+    {"F1.tri", 0, 7, 3, "Z/7"},
     {"OCT2", 0, 1, 0, "Z"},
     {"OCT2", 0, 0, 1, "Z + Z/2"},
     {"OCT2", 0, 2, -1, "Z^2"},
@@ -175,7 +175,7 @@ TEST(CloseCusps, CoefficientsAreTruncatedTowardZero)
     Closing truncated = close_one_cusp("F1.tri", 0, 2.9, -1.2);
     Closing integral = close_one_cusp("F1.tri", 0, 2, -1);
     EXPECT_EQ(gluing_fingerprint(truncated.closed), gluing_fingerprint(integral.closed));
-    EXPECT_EQ(first_homology(truncated.closed), "0 + Z/2");
+    EXPECT_EQ(first_homology(truncated.closed), "Z/2");
     free_closing(truncated);
     free_closing(integral);
 }

@@ -18,7 +18,8 @@
 Triangulation *new_gieseking();
 
 // H1 of the manifold from the face pairings and the edge relations, as
-// "Z", "Z^2", "Z + Z/5" and the like (invariant factors in increasing order).
+// first_homology_of_gluings writes it ("0", "Z", "Z/5", "Z + Z/5" and the
+// like); a face glued to itself, which no manifold has, fails the test.
 std::string first_homology(Triangulation *manifold);
 
 // The sum over the corners of the cusp's triangles of the strands of curve c

@@ -1,7 +1,7 @@
 // Fundamental domains of the cusps: a circular list of FundamentalEdge sides
 // per real cusp, owned by the cusp. The cusp's vertex triangles are grown
-// into a disc from a base triangle (cusp_disc, as for the peripheral
-// curves), each side carrying the word of the generators (choose_generators'
+// into a disc from a base triangle (the disc growth of
+// peripheral_curves), each side carrying the word of the generators (choose_generators'
 // marks) crossed on the tree path from the base triangle to its triangle;
 // sides folded back onto their mates are cancelled, and each remaining
 // side's word becomes that of its side pairing. After
@@ -10,9 +10,9 @@
 // and -k, and each cusp's num_generators is half its side count.
 
 #include "kernel.h"
-#include "cusp_disc.h"
 #include "cusp_fundamental_domains.h"
 #include "cusps.h"
+#include "peripheral_curves.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Peripheral curves: a meridian and a longitude on the cross section of every
 // real cusp, stored as signed strand counts in Tetrahedron.curve, and the
 // cusp's topology. The cusp's vertex triangles are grown into a disc from a
-// base triangle (cusp_disc, as for the cusp fundamental domains); once the
+// base triangle (the disc growth, shared with the cusp fundamental domains); once the
 // perimeter pieces that fold back onto their mates are cancelled, the
 // perimeter is a square or a hexagon, and its side pairings give the
 // topology and the curves. Each curve crosses the disc
@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "kernel.h"
-#include "cusp_disc.h"
 #include "cusps.h"
 #include "intersection_numbers.h"
 #include "peripheral_curves.h"
@@ -383,3 +382,30 @@ void adjust_Klein_cusp_orientations(Triangulation *manifold)
 }
 
 }  // namespace
+
+// The disc growth's parts that do not depend on the caller's records.
+
+int doubled_link_Euler_characteristic(Triangulation *manifold, Cusp *cusp)
+{
+    int doubled = 0;
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
+        EdgeIndex e = edge->incident_edge_index;
+        if (edge->incident_tet->cusp[one_vertex_at_edge[e]] == cusp)
+            doubled += 2;
+        if (edge->incident_tet->cusp[other_vertex_at_edge[e]] == cusp)
+            doubled += 2;
+    }
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        for (int v = 0; v < 4; v++)
+            if (tet->cusp[v] == cusp)
+                doubled -= 1;
+    return doubled;
+}
+
+void free_disc_records(Triangulation *manifold)
+{
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
+        my_free(tet->extra);
+        tet->extra = nullptr;
+    }
+}

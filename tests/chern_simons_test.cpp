@@ -1,7 +1,7 @@
-// Chern-Simons bookkeeping. The computation of the invariant itself is not
-// in this build, so compute_CS always reports that it cannot compute: these
-// tests cover the "cannot compute" path of each operation and the reduction
-// of a known value modulo 1/2.
+// Chern-Simons bookkeeping on fresh triangulations, whose orientation is
+// unknown, so that compute_CS cannot compute: these tests cover the "cannot
+// compute" path of each operation and the reduction of a known value modulo
+// 1/2. The computation itself is tested in chern_simons_invariant_test.
 
 #include <cmath>
 #include <limits>

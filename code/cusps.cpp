@@ -86,6 +86,18 @@ void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finit
     my_free(queue);
 }
 
+Boolean first_vertex_at_cusp(Triangulation *manifold, Cusp *cusp, Tetrahedron **tet, VertexIndex *v)
+{
+    for (Tetrahedron *candidate : all_tetrahedra(manifold))
+        for (VertexIndex w = 0; w < 4; w++)
+            if (candidate->cusp[w] == cusp) {
+                *tet = candidate;
+                *v = w;
+                return TRUE;
+            }
+    return FALSE;
+}
+
 void count_cusps(Triangulation *manifold)
 {
     manifold->num_cusps = 0;

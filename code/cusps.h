@@ -18,6 +18,9 @@ void create_fake_cusps(Triangulation *manifold);
 // Appends one cusp with this finiteness and index and sets it at every
 // vertex of the class of (tet, v).
 void create_one_cusp(Triangulation *manifold, Tetrahedron *tet, Boolean is_finite, VertexIndex v, int cusp_index);
+// The first tetrahedron in list order with a vertex at cusp, and its lowest
+// such vertex; FALSE, with nothing written, when no vertex is at cusp.
+Boolean first_vertex_at_cusp(Triangulation *manifold, Cusp *cusp, Tetrahedron **tet, VertexIndex *v);
 // Sets num_cusps (finite vertices included), num_nonor_cusps (Klein-bottle
 // cusps) and num_or_cusps (all others) from the cusp list.
 void count_cusps(Triangulation *manifold);

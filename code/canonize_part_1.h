@@ -1,0 +1,33 @@
+// The first stage of canonization.
+
+#ifndef CANONIZE_PART_1_H
+#define CANONIZE_PART_1_H
+
+#include "kernel.h"
+
+// Makes a triangulation with a geometric orbifold structure proto-canonical
+// (no concave face) by cancellations and 2-3 or 3-2 moves that carry the
+// solver's data, the tilts recomputed by my_tilts after every move and every
+// solve; randomizes and solves again where the moves do not get there.
+// result_failed when no geometric structure is found; the triangulation is
+// then as the last randomization and solve left it.
+FuncResult proto_canonize(Triangulation *manifold);
+
+// One move of a pass of proto_canonize, on the tilts as they stand: the
+// first cancellation of a non-singular class of order 2 the move accepts,
+// else the first move at a concave face that does not create a negatively
+// oriented tetrahedron or removes a non-singular class of order 3 there.
+// TRUE when it made a move; a move that refuses is passed over.
+Boolean attempt_canonizing_move(Triangulation *manifold);
+
+// The tilt of tet at face f plus that of the neighbour across it.
+double sum_of_tilts(Tetrahedron *tet, FaceIndex f);
+// The sum of tilts at face f exceeds 1e-7.
+Boolean concave_face(Tetrahedron *tet, FaceIndex f);
+// The sum of tilts at the first face of the class's incident edge exceeds
+// -1e-7 (only that one face is tested).
+Boolean concave_edge(EdgeClass *edge);
+// No face of any tetrahedron is concave.
+Boolean validate_canonical_triangulation(Triangulation *manifold);
+
+#endif

@@ -4,7 +4,6 @@
 // data (inner products, Gram matrices, dihedral angles) is left as it was.
 
 #include <cmath>
-#include <unistd.h>
 
 #include "kernel.h"
 #include "hyperbolic_structure.h"
@@ -148,19 +147,10 @@ Boolean complex_form(Orientability orientability)
     return orientability == oriented_orbifold || orientability == oriented ? TRUE : FALSE;
 }
 
-// A dense system of num_rows rows of row_bytes each must fit in physical
-// memory; one that cannot would only drive the machine into swapping or
-// the out-of-memory killer. Where the size of memory is unknown, nothing
-// is refused here.
+// A dense system of num_rows rows of row_bytes each, with its row pointers.
 void ensure_equations_fit_in_memory(double num_rows, double row_bytes)
 {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long page_size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0)
-        return;
-    double bytes = num_rows * (row_bytes + sizeof(void *));
-    if (bytes > static_cast<double>(pages) * static_cast<double>(page_size))
-        uAbortMemoryFull();
+    abort_if_beyond_physical_memory(num_rows * (row_bytes + sizeof(void *)));
 }
 
 template <typename T> T **allocate_rows(int num_rows, int row_length)

@@ -458,6 +458,12 @@ int malloc_calls();
 // A notice through uAcknowledge when blocks are outstanding (or over-freed).
 void verify_my_malloc_usage();
 
+// Ends the process as memory exhaustion when a block of this many bytes
+// cannot fit in the machine's physical memory (a dense system that large
+// would only drive the machine into swapping or the out-of-memory killer).
+// Where the size of memory is unknown, nothing is refused.
+void abort_if_beyond_physical_memory(double bytes);
+
 // --- unix_UI ----------------------------------------------------------------
 extern Boolean gLongComputationInProgress;
 extern Boolean gLongComputationCancelled;

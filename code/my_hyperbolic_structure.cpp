@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "kernel.h"
 #include "my_hyperbolic_structure.h"
@@ -1054,13 +1053,6 @@ void form_normal_equations(double **ind_equations, int num_rows, int num_columns
     for (int i = 0; i < num_rows; i++)
         normal[i][num_rows] = ind_equations[i][num_columns];
     free_newton_workspace(&work);
-}
-
-void abort_if_beyond_physical_memory(double bytes)
-{
-    const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
-    if (physical > 0 && bytes > physical)
-        uAbortMemoryFull();
 }
 
 FuncResult update_inner_products(Triangulation *manifold, double *delta, int num_columns)

@@ -69,10 +69,6 @@ void copy_solver_slot(Triangulation *manifold, int from, int to, Boolean copy_fo
 // The face tilts of every tetrahedron from its Gram data.
 void my_tilts(Triangulation *manifold);
 
-// Ends the process through uAbortMemoryFull when bytes exceed the machine's
-// physical memory: a system that large is refused before it is allocated.
-void abort_if_beyond_physical_memory(double bytes);
-
 // The sum over every edge class, in list order, of the square of 2 pi /
 // singular_order (0 for order 0) minus the [ultimate] angles round it; the
 // drivers' residual is its square root.

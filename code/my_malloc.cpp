@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <unistd.h>
+
 #include "kernel.h"
 
 namespace {
@@ -46,4 +48,11 @@ void verify_my_malloc_usage()
                   "Memory allocation error:\rThere were %ld %s calls to my_malloc() than to my_free().",
                   count > 0 ? count : -count, count > 0 ? "more" : "fewer");
     uAcknowledge(message);
+}
+
+void abort_if_beyond_physical_memory(double bytes)
+{
+    const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    if (physical > 0 && bytes > physical)
+        uAbortMemoryFull();
 }

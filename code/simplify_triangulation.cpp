@@ -71,11 +71,6 @@ int flow(int x, int y)
     return x >= 0 ? -x : y;
 }
 
-Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f)
-{
-    return tet->neighbor[f] == tet && evaluate_permutation(tet->gluing[f], f) == f ? TRUE : FALSE;
-}
-
 Tetrahedron *new_tetrahedron()
 {
     Tetrahedron *tet = my_new<Tetrahedron>(1);
@@ -369,6 +364,11 @@ void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f)
     nbr->gluing[nbr_face] = inverse_permutation[g];
 }
 
+Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f)
+{
+    return tet->neighbor[f] == tet && evaluate_permutation(tet->gluing[f], f) == f ? TRUE : FALSE;
+}
+
 FuncResult two_to_three(Tetrahedron *tet0, FaceIndex f, int *num_tetrahedra_ptr, Boolean keep_shapes)
 {
     TwoToThreeFrame frame = label_two_to_three(tet0, f);
@@ -575,6 +575,25 @@ FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex fi
     release_tetrahedra(pair, 2);
     *num_tetrahedra_ptr -= 2;
     return result_ok;
+}
+
+void glue_across_pair_at(Tetrahedron *const pair[2], const VertexIndex v[2][4], int i)
+{
+    Tetrahedron *nbr[2];
+    VertexIndex u[2][4];
+    for (int k = 0; k < 2; k++) {
+        nbr[k] = pair[k]->neighbor[v[k][i]];
+        Permutation gl = pair[k]->gluing[v[k][i]];
+        for (int m = 0; m < 4; m++)
+            u[k][m] = evaluate_permutation(gl, v[k][m]);
+    }
+    for (int k = 0; k < 2; k++) {
+        int image[4];
+        for (int m = 0; m < 4; m++)
+            image[u[k][m]] = u[1 - k][m];
+        nbr[k]->neighbor[u[k][i]] = nbr[1 - k];
+        nbr[k]->gluing[u[k][i]] = permutation_from_images(image);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1400,35 +1419,12 @@ void represent_classes_beyond_pair(const CancellationFrame &frame)
                 represent_edge_classes_at(beyond);
 }
 
-// At end i of the removed edge, the tetrahedra beyond the pair's outer faces
-// v[0][i] and v[1][i] are glued to each other directly.
-void glue_across_pair_at(const CancellationFrame &frame, int i)
-{
-    const auto &tet = frame.tet;
-    const auto &v = frame.v;
-    Tetrahedron *nbr[2];
-    VertexIndex u[2][4];
-    for (int k = 0; k < 2; k++) {
-        nbr[k] = tet[k]->neighbor[v[k][i]];
-        Permutation gl = tet[k]->gluing[v[k][i]];
-        for (int m = 0; m < 4; m++)
-            u[k][m] = evaluate_permutation(gl, v[k][m]);
-    }
-    for (int k = 0; k < 2; k++) {
-        int image[4];
-        for (int m = 0; m < 4; m++)
-            image[u[k][m]] = u[1 - k][m];
-        nbr[k]->neighbor[u[k][i]] = nbr[1 - k];
-        nbr[k]->gluing[u[k][i]] = permutation_from_images(image);
-    }
-}
-
 // The second end reads what the first wrote, so outer faces of the pair glued
 // to each other end up glued between the tetrahedra beyond.
 void glue_across_pair(const CancellationFrame &frame)
 {
     for (int i = 0; i < 2; i++)
-        glue_across_pair_at(frame, i);
+        glue_across_pair_at(frame.tet, frame.v, i);
 }
 
 }  // namespace

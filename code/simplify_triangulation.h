@@ -27,6 +27,8 @@ FuncResult three_to_two(EdgeClass *edge, EdgeClass **where_to_resume, int *num_t
                         Boolean keep_shapes);
 // Glues the far side of tet's face f back to tet, by the inverse gluing.
 void set_inverse_neighbor_and_gluing(Tetrahedron *tet, FaceIndex f);
+// Face f of tet is glued to itself (folded across it).
+Boolean face_glued_to_itself(Tetrahedron *tet, FaceIndex f);
 
 // Cancellation of pillows and edges of order one.
 // Removes the two tetrahedra round edge, whose order must be 2, merging the two
@@ -42,6 +44,10 @@ Boolean this_way_works(Tetrahedron *tet, FaceIndex left_face, FaceIndex right_fa
 // beyond to each other. Inconsistent gluings are fatal.
 FuncResult cancel_tetrahedra_with_finite_vertex(Tetrahedron *tet, VertexIndex finite_vertex, EdgeClass *edge,
                                                 EdgeClass **where_to_resume, int *num_tetrahedra_ptr);
+// The tetrahedra beyond face v[0][i] of pair[0] and face v[1][i] of pair[1]
+// are glued to each other directly, vertex v[0][m] matched with v[1][m]
+// through the two old gluings.
+void glue_across_pair_at(Tetrahedron *const pair[2], const VertexIndex v[2][4], int i);
 
 // Order-four moves and the 1-4 move.
 // The 4-4 move on a non-singular class of order 4 in four distinct tetrahedra:

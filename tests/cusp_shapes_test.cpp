@@ -16,6 +16,7 @@
 #include "triangulations.h"
 #include "lists.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
 
@@ -173,7 +174,7 @@ TEST(ComputeCuspShapes, ACurveThatDoesNotCloseEndsInAFatalError)
                 if (child.exit_status == 0)
                     continue;
                 EXPECT_EQ(child.exit_status, 1) << t << v << f;
-                EXPECT_EQ(child.err, fatal_error_line("compute_translation", "cusp_shapes")) << t << v << f;
+                EXPECT_EQ(child.err, fatal_line("compute_translation", "cusp_shapes")) << t << v << f;
                 stopped++;
             }
     EXPECT_GT(stopped, 0);

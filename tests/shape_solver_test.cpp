@@ -29,6 +29,7 @@
 #include "lists.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
 

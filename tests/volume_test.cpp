@@ -16,6 +16,7 @@
 #include "triangulations.h"
 #include "lists.h"
 #include "hand_built.h"
+#include "lists.h"
 #include "shape_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "shortest_cusp_basis.h"
 #include "simplify_triangulation.h"
 #include "test_support.h"
-#include "validator.h"
+#include "move_helpers.h"
 
 const char *const oct2_text = "% ulk\n"
                               "two cusps\n"

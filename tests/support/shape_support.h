@@ -6,11 +6,9 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
-
-#include <gtest/gtest.h>
 
 #include "kernel.h"
+#include "cusp_fixtures.h"
 #include "test_support.h"
 
 // The three edge parameters z0, 1/(1 - z0), 1 - 1/z0 of one iterate, with
@@ -46,18 +44,10 @@ inline void set_all_tet_shapes(Triangulation *manifold, Complex z0)
         set_tet_shapes(tet, z0);
 }
 
-inline std::string fatal_error_line(const char *function, const char *file)
-{
-    return std::string("A fatal error has occurred in the function ") + function + "() in the file " + file +
-           ".\n";
-}
-
 // body, run in a child process, ends in exactly this fatal error.
 inline void expect_fatal_error(const std::function<void()> &body, const char *function, const char *file)
 {
-    ChildResult child = run_in_child(body);
-    EXPECT_EQ(child.exit_status, 1) << function;
-    EXPECT_EQ(child.err, fatal_error_line(function, file)) << function;
+    expect_fatal_errors({{function, body, function, file}});
 }
 
 #endif

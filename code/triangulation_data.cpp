@@ -1,0 +1,354 @@
+// The exchange record: import of a TriangulationData into a complete
+// Triangulation (cusps, finite-vertex removal, orientation, peripheral
+// curves, the shape-parameter structure, shortest bases and the Chern-Simons
+// bookkeeping), export of one, and release. The import checks the record
+// before it allocates anything, so that a record that does not describe a
+// triangulation is refused with nothing built; only neighbours and gluings
+// that disagree from the two sides are left to the fatal check of the built
+// triangulation.
+
+#include <climits>
+#include <cstring>
+
+#include "kernel.h"
+#include "triangulation_data.h"
+#include "chern_simons.h"
+#include "cusps.h"
+#include "edge_classes.h"
+#include "find_cusp.h"
+#include "finite_vertices.h"
+#include "hyperbolic_structure.h"
+#include "orient.h"
+#include "peripheral_curves.h"
+#include "shortest_cusp_basis.h"
+#include "triangulations.h"
+#include "volume.h"
+
+namespace {
+
+Boolean data_describes_triangulation(const TriangulationData *data);
+char *copy_of_name(const char *name);
+
+}  // namespace
+
+void data_to_triangulation(const TriangulationData *data, Triangulation **manifold_ptr)
+{
+    *manifold_ptr = nullptr;
+    if (!data_describes_triangulation(data))
+        return;
+
+    Triangulation *manifold = my_new<Triangulation>(1);
+    initialize_triangulation(manifold);
+    manifold->name = copy_of_name(data->name);
+    manifold->num_tetrahedra = data->num_tetrahedra;
+    manifold->solution_type[complete] = solution_none;
+    manifold->solution_type[filled] = solution_none;
+    manifold->orientability = data->orientability;
+    manifold->num_or_cusps = data->num_or_cusps;
+    manifold->num_nonor_cusps = data->num_nonor_cusps;
+    manifold->num_cusps = data->num_or_cusps + data->num_nonor_cusps;
+    const Boolean cusps_given = manifold->num_cusps != 0 ? TRUE : FALSE;
+
+    Tetrahedron **tet_of_number = my_new<Tetrahedron *>(data->num_tetrahedra);
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        tet_of_number[t] = my_new<Tetrahedron>(1);
+        initialize_tetrahedron(tet_of_number[t]);
+        insert_tetrahedron_before(tet_of_number[t], &manifold->tet_list_end);
+    }
+    Cusp **cusp_of_index = nullptr;
+    if (cusps_given) {
+        cusp_of_index = my_new<Cusp *>(manifold->num_cusps);
+        for (int k = 0; k < manifold->num_cusps; k++) {
+            cusp_of_index[k] = my_new<Cusp>(1);
+            initialize_cusp(cusp_of_index[k]);
+            insert_cusp_before(cusp_of_index[k], &manifold->cusp_list_end);
+        }
+    }
+
+    Boolean finite_vertices_present = FALSE;
+    Boolean curves_given = FALSE;
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
+        Tetrahedron *tet = tet_of_number[t];
+        for (int f = 0; f < 4; f++) {
+            tet->neighbor[f] = tet_of_number[tet_data->neighbor_index[f]];
+            tet->gluing[f] = permutation_from_images(tet_data->gluing[f]);
+        }
+        if (!cusps_given)
+            continue;
+        for (int v = 0; v < 4; v++) {
+            if (tet_data->cusp_index[v] < 0) {
+                tet->cusp[v] = nullptr;
+                finite_vertices_present = TRUE;
+            } else
+                tet->cusp[v] = cusp_of_index[tet_data->cusp_index[v]];
+        }
+        std::memcpy(tet->curve, tet_data->curve, sizeof tet->curve);
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++)
+                        if (tet->curve[c][h][v][f] != 0)
+                            curves_given = TRUE;
+    }
+
+    check_neighbors_and_gluings(manifold);
+    create_edge_classes(manifold);
+    orient_edge_classes(manifold);
+
+    if (cusps_given) {
+        for (int k = 0; k < manifold->num_cusps; k++) {
+            Cusp *cusp = cusp_of_index[k];
+            cusp->topology = data->cusp_data[k].topology;
+            cusp->m = data->cusp_data[k].m;
+            cusp->l = data->cusp_data[k].l;
+            cusp->is_complete = cusp->m == 0.0 && cusp->l == 0.0 ? TRUE : FALSE;
+            cusp->index = k;
+        }
+        if (finite_vertices_present)
+            create_fake_cusps(manifold);
+    } else {
+        create_cusps(manifold);
+        finite_vertices_present = mark_fake_cusps(manifold);
+    }
+
+    if (!curves_given)
+        peripheral_curves(manifold);
+    if (finite_vertices_present)
+        remove_finite_vertices(manifold);
+    if (!cusps_given)
+        count_cusps(manifold);
+
+    my_free(tet_of_number);
+    if (cusp_of_index != nullptr)
+        my_free(cusp_of_index);
+
+    if (manifold->orientability == orientability_unknown) {
+        orient(manifold);
+        if (manifold->orientability == oriented) {
+            if (curves_given)
+                // "insure" is the system's own spelling, kept deliberately.
+                uAcknowledge("Meridians may be reversed to insure right-handed {M,L} pairs.");
+            fix_peripheral_orientations(manifold);
+        }
+    }
+
+    find_complete_hyperbolic_structure(manifold);
+    do_Dehn_filling(manifold);
+    if (!curves_given && (manifold->solution_type[complete] == solution_geometric ||
+                          manifold->solution_type[complete] == solution_nongeometric))
+        install_shortest_bases(manifold);
+
+    manifold->CS_value_is_known = data->CS_value_is_known;
+    manifold->CS_value[ultimate] = data->CS_value;
+    manifold->CS_value[penultimate] = data->CS_value;
+    compute_CS_fudge_from_value(manifold);
+    compute_CS_value_from_fudge(manifold);
+
+    *manifold_ptr = manifold;
+}
+
+void triangulation_to_data(Triangulation *manifold, TriangulationData **data_ptr)
+{
+    *data_ptr = nullptr;
+    TriangulationData *data = my_new<TriangulationData>(1);
+    data->name = copy_of_name(manifold->name);
+    data->num_tetrahedra = manifold->num_tetrahedra;
+    data->solution_type = manifold->solution_type[filled];
+    data->volume = volume(manifold, nullptr);
+    data->orientability = manifold->orientability;
+    data->CS_value_is_known = manifold->CS_value_is_known;
+    data->num_or_cusps = manifold->num_or_cusps;
+    data->num_nonor_cusps = manifold->num_nonor_cusps;
+    // Written even when unknown, so that an import reads no unset value.
+    data->CS_value = manifold->CS_value_is_known ? manifold->CS_value[ultimate] : 0.0;
+
+    data->cusp_data = my_new<CuspData>(manifold->num_cusps);
+    for (int k = 0; k < manifold->num_cusps; k++) {
+        Cusp *cusp = find_cusp(manifold, k);
+        data->cusp_data[k].topology = cusp->topology;
+        data->cusp_data[k].m = cusp->m;
+        data->cusp_data[k].l = cusp->l;
+    }
+
+    number_the_tetrahedra(manifold);
+    data->tetrahedron_data = my_new<TetrahedronData>(manifold->num_tetrahedra);
+    int t = 0;
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
+        TetrahedronData *tet_data = &data->tetrahedron_data[t++];
+        for (int f = 0; f < 4; f++) {
+            tet_data->neighbor_index[f] = tet->neighbor[f]->index;
+            for (int v = 0; v < 4; v++)
+                tet_data->gluing[f][v] = evaluate_permutation(tet->gluing[f], v);
+        }
+        for (int v = 0; v < 4; v++)
+            tet_data->cusp_index[v] = tet->cusp[v]->index < -1 ? -1 : tet->cusp[v]->index;
+        std::memcpy(tet_data->curve, tet->curve, sizeof tet_data->curve);
+        tet_data->filled_shape = tet->shape[filled] != nullptr ? tet->shape[filled]->cwl[ultimate][0].rect : Zero;
+    }
+
+    *data_ptr = data;
+}
+
+void free_triangulation_data(TriangulationData *data)
+{
+    if (data == nullptr)
+        return;
+    if (data->name != nullptr)
+        my_free(data->name);
+    if (data->cusp_data != nullptr)
+        my_free(data->cusp_data);
+    if (data->tetrahedron_data != nullptr)
+        my_free(data->tetrahedron_data);
+    my_free(data);
+}
+
+namespace {
+
+char *copy_of_name(const char *name)
+{
+    if (name == nullptr)
+        return nullptr;
+    char *copy = my_new<char>(std::strlen(name) + 1);
+    std::strcpy(copy, name);
+    return copy;
+}
+
+// --- the checks of the import, in the order they are made -------------------
+
+Boolean counts_are_sound(const TriangulationData *data)
+{
+    // The tetrahedron vertices are numbered 4 t + v by int.
+    if (data->num_tetrahedra < 1 || data->num_tetrahedra > INT_MAX / 4 || data->tetrahedron_data == nullptr)
+        return FALSE;
+    // Every cusp index must be carried by a vertex class, of which there are
+    // at most 4 num_tetrahedra.
+    if (data->num_or_cusps < 0 || data->num_nonor_cusps < 0 ||
+        static_cast<long long>(data->num_or_cusps) + data->num_nonor_cusps > 4LL * data->num_tetrahedra)
+        return FALSE;
+    if (data->num_or_cusps + data->num_nonor_cusps > 0 && data->cusp_data == nullptr)
+        return FALSE;
+    return data->orientability >= oriented_orbifold && data->orientability <= orientability_unknown ? TRUE : FALSE;
+}
+
+Boolean is_permutation(const int images[4])
+{
+    Boolean seen[4] = {FALSE, FALSE, FALSE, FALSE};
+    for (int v = 0; v < 4; v++) {
+        if (images[v] < 0 || images[v] > 3 || seen[images[v]])
+            return FALSE;
+        seen[images[v]] = TRUE;
+    }
+    return TRUE;
+}
+
+// Neighbours in range and permutations, odd ones only when oriented.
+Boolean gluings_are_sound(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
+        for (int f = 0; f < 4; f++) {
+            if (tet_data->neighbor_index[f] < 0 || tet_data->neighbor_index[f] >= data->num_tetrahedra)
+                return FALSE;
+            if (!is_permutation(tet_data->gluing[f]))
+                return FALSE;
+            if (data->orientability == oriented && even_gluing(permutation_from_images(tet_data->gluing[f])))
+                return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+Boolean cusp_topologies_are_sound(const TriangulationData *data)
+{
+    for (int k = 0; k < data->num_or_cusps + data->num_nonor_cusps; k++)
+        if (data->cusp_data[k].topology < orbifold_cusp_0 || data->cusp_data[k].topology > cusp_topology_unknown)
+            return FALSE;
+    return TRUE;
+}
+
+// The vertex classes of the gluings as a union-find forest over the
+// tetrahedron vertices 4 t + v.
+int class_root(int *parent, int x)
+{
+    while (parent[x] != x) {
+        parent[x] = parent[parent[x]];
+        x = parent[x];
+    }
+    return x;
+}
+
+void find_vertex_classes(const TriangulationData *data, int *parent)
+{
+    for (int x = 0; x < 4 * data->num_tetrahedra; x++)
+        parent[x] = x;
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
+        for (int f = 0; f < 4; f++)
+            for (int v = 0; v < 4; v++) {
+                if (v == f)
+                    continue;
+                int a = class_root(parent, 4 * t + v);
+                int b = class_root(parent, 4 * tet_data->neighbor_index[f] + tet_data->gluing[f][v]);
+                parent[a] = b;
+            }
+    }
+}
+
+// Each vertex class carries one index (all negative ones count as the same),
+// and the indices 0..num_cusps-1 are carried by one class each.
+Boolean cusp_indices_are_sound(const TriangulationData *data)
+{
+    const int num_cusps = data->num_or_cusps + data->num_nonor_cusps;
+    const int num_vertices = 4 * data->num_tetrahedra;
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int v = 0; v < 4; v++)
+            if (data->tetrahedron_data[t].cusp_index[v] >= num_cusps)
+                return FALSE;
+
+    int *parent = my_new<int>(num_vertices);
+    int *class_index = my_new<int>(num_vertices);  // by root: the class's index, -1 when negative
+    int *class_of_cusp = my_new<int>(num_cusps);    // by index: the root of its class, -1 when unused
+    find_vertex_classes(data, parent);
+    for (int x = 0; x < num_vertices; x++)
+        class_index[x] = -2;  // no vertex of the class seen yet
+    for (int k = 0; k < num_cusps; k++)
+        class_of_cusp[k] = -1;
+
+    Boolean sound = TRUE;
+    for (int x = 0; x < num_vertices && sound; x++) {
+        int root = class_root(parent, x);
+        int index = data->tetrahedron_data[x / 4].cusp_index[x % 4];
+        if (index < 0)
+            index = -1;
+        if (class_index[root] == -2)
+            class_index[root] = index;
+        else if (class_index[root] != index)
+            sound = FALSE;
+        if (index >= 0) {
+            if (class_of_cusp[index] == -1)
+                class_of_cusp[index] = root;
+            else if (class_of_cusp[index] != root)
+                sound = FALSE;
+        }
+    }
+    for (int k = 0; k < num_cusps && sound; k++)
+        if (class_of_cusp[k] == -1)
+            sound = FALSE;
+
+    my_free(class_of_cusp);
+    my_free(class_index);
+    my_free(parent);
+    return sound;
+}
+
+Boolean data_describes_triangulation(const TriangulationData *data)
+{
+    if (data == nullptr || !counts_are_sound(data) || !gluings_are_sound(data))
+        return FALSE;
+    if (data->num_or_cusps + data->num_nonor_cusps == 0)
+        return TRUE;
+    return cusp_topologies_are_sound(data) && cusp_indices_are_sound(data) ? TRUE : FALSE;
+}
+
+}  // namespace

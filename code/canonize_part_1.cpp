@@ -219,4 +219,11 @@ Boolean attempt_two_to_three(Triangulation *manifold)
     return FALSE;
 }
 
+// The residual of the cone-angle equations at the latest iterate, as the
+// drivers measure it. Kept beside proto_canonize, which does not call it.
+[[maybe_unused]] double distance_to_solution(Triangulation *manifold)
+{
+    return safe_sqrt(sum_of_squared_cone_angle_residuals(manifold));
+}
+
 }  // namespace

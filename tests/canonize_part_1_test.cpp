@@ -17,6 +17,7 @@
 #include "lists.h"
 #include "move_helpers.h"
 #include "ordersolve_forms.h"
+#include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
@@ -228,9 +229,15 @@ TEST(CanonizingMove, RefusedMovesArePassedOver)
 // random draw.
 TEST(ProtoCanonize, ProtoCanonicalTriangulationIsLeftAsItIs)
 {
-    for (const char *fixture : {"F1.tri", "two_regular_ideal.tri", "F1L.tri", "folded_tetrahedron.tri"}) {
+    for (const char *fixture : {"F1.tri", "two_regular_ideal.tri", "F1L.tri", "folded_tetrahedron.tri", "OCT2"}) {
         SCOPED_TRACE(fixture);
-        Triangulation *manifold = solved(fixture);
+        Triangulation *manifold;
+        if (std::string(fixture) == "OCT2") {
+            manifold = read_triangulation_text(oct2_text);
+            ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
+        } else {
+            manifold = solved(fixture);
+        }
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (FaceIndex f = 0; f < 4; f++)
                 EXPECT_LT(sum_of_tilts(tet, f), 0.0);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hand_built.h"
-#include "hand_fixtures.h"
+#include "cusp_fixtures.h"
 #include "homology.h"
 #include "lists.h"
 #include "move_helpers.h"
@@ -42,7 +42,7 @@ struct Fixture {
 const Fixture fixtures[] = {
     {"figure-eight", [] { return read_fixture("F1.tri"); }, 2},
     {"sister", [] { return read_fixture("two_regular_ideal.tri"); }, 2},
-    {"Gieseking", gieseking_by_hand, 2},
+    {"Gieseking", new_gieseking, 2},
     {"figure-eight with singular edges", [] { return read_fixture("F1L.tri"); }, 1},
 };
 
@@ -150,7 +150,7 @@ TEST(ChooseGenerators, MarksPresentTheFirstHomology)
 // nor merges.
 TEST(ChooseGenerators, GiesekingKeepsTwoGenerators)
 {
-    Triangulation *gieseking = gieseking_by_hand();
+    Triangulation *gieseking = new_gieseking();
     choose_generators(gieseking, FALSE, FALSE);
     EdgeClass *edge = edge_class_at(gieseking, 0);
     EXPECT_EQ(edge->order, 6);

@@ -15,14 +15,16 @@
 #include <vector>
 
 #include "dedup_forms.h"
-#include "hand_fixtures.h"
+#include "cusp_fixtures.h"
 #include "lists.h"
 #include "move_helpers.h"
+#include "shape_pipeline.h"
 #include "shape_support.h"
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
 #include "cusp_cross_sections.h"
+#include "my_hyperbolic_structure.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
 
@@ -154,7 +156,7 @@ struct RegularCase {
 const RegularCase regular_cases[] = {
     {"figure-eight", [] { return read_fixture("F1.tri"); }, 8, 0.4330127018922193, -0.125},
     {"sister", [] { return read_fixture("two_regular_ideal.tri"); }, 8, 0.4330127018922193, -0.125},
-    {"Gieseking", gieseking_by_hand, 4, 0.6123724356957945, -0.1767766952966369},
+    {"Gieseking", new_gieseking, 4, 0.6123724356957945, -0.1767766952966369},
 };
 
 }  // namespace
@@ -221,6 +223,80 @@ TEST(CuspCrossSections, EachCuspIsNormalizedOnItsOwn)
                     }
                 }
             }
+        free_triangulation(manifold);
+    }
+}
+
+// The shape-parameter solver's complete structures: the two-cusped OCT2,
+// the Gieseking manifold, and the figure-eight and its sister grown by 2-3
+// moves and solved again. Every cusp gets the normalised area, and the two
+// sides in each glued face agree.
+TEST(CuspCrossSections, SolvedStructures)
+{
+    struct Case {
+        const char *name;
+        Triangulation *(*build)();
+    };
+    const Case cases[] = {
+        {"OCT2", [] { return solved_text(oct2_text); }},
+        {"Gieseking",
+         [] {
+             Triangulation *manifold = new_gieseking();
+             solve_like_an_import(manifold, FALSE);
+             return manifold;
+         }},
+        {"figure-eight grown", [] { return grown_fixture("F1.tri", 3, 4); }},
+        {"sister grown", [] { return grown_fixture("two_regular_ideal.tri", 3, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Triangulation *manifold = c.build();
+        ASSERT_EQ(manifold->solution_type[complete], solution_geometric);
+        allocate_cross_sections(manifold);
+        compute_cross_sections(manifold);
+        std::map<Cusp *, double> areas = areas_of_cusps(manifold);
+        EXPECT_EQ(static_cast<int>(areas.size()), manifold->num_cusps);
+        for (auto [cusp, area] : areas)
+            EXPECT_NEAR(area, cusp_area, 1e-12);
+        EXPECT_LT(largest_mismatch_across_faces(manifold), 1e-12);
+        free_triangulation(manifold);
+    }
+}
+
+// The same hyperbolic structure found by both solvers: a cusp's tilts scale
+// with its horosphere, so for one cusp the tilts of the cross sections are
+// those of the orbifold solver's Gram data (my_tilts) times one positive
+// factor.
+TEST(CuspCrossSections, TiltsAreTheOrbifoldSolversUpToOneScale)
+{
+    struct Case {
+        const char *fixture;
+        int moves;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"F1.tri", 0, 0}, {"F1.tri", 1, 1}, {"F1.tri", 2, 1}, {"F1.tri", 2, 2},
+        {"two_regular_ideal.tri", 0, 0}, {"two_regular_ideal.tri", 1, 3}, {"two_regular_ideal.tri", 2, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.moves) + " moves, seed " +
+                     std::to_string(c.seed));
+        Triangulation *manifold = read_fixture(c.fixture);
+        grow_by_two_to_three(manifold, c.moves, c.seed);
+        ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
+        std::vector<double> orbifold_tilts;
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            orbifold_tilts.insert(orbifold_tilts.end(), tet->tilt, tet->tilt + 4);
+        ASSERT_EQ(solve_like_an_import(manifold, FALSE), solution_geometric);
+        allocate_cross_sections(manifold);
+        compute_cross_sections(manifold);
+        compute_tilts(manifold);
+        double scale = tet_at(manifold, 0)->tilt[0] / orbifold_tilts[0];
+        EXPECT_GT(scale, 0.0);
+        size_t k = 0;
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            for (int f = 0; f < 4; f++, k++)
+                EXPECT_NEAR(tet->tilt[f], scale * orbifold_tilts[k], 1e-13);
         free_triangulation(manifold);
     }
 }
@@ -401,6 +477,6 @@ TEST(CuspCrossSections, Refusals)
             c.call(manifold);
         });
         EXPECT_EQ(child.exit_status, 1) << c.name;
-        EXPECT_EQ(child.err, fatal_error_line(c.function, "cusp_cross_sections")) << c.name;
+        EXPECT_EQ(child.err, fatal_line(c.function, "cusp_cross_sections")) << c.name;
     }
 }

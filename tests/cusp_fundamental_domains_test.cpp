@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "hand_fixtures.h"
+#include "cusp_fixtures.h"
 #include "homology.h"
 #include "lists.h"
 #include "move_helpers.h"
@@ -98,7 +98,7 @@ const Fixture fixtures[] = {
     {"figure-eight", [] { return read_fixture("F1.tri"); }},
     {"sister", [] { return read_fixture("two_regular_ideal.tri"); }},
     {"figure-eight with singular edges", [] { return read_fixture("F1L.tri"); }},
-    {"Gieseking", gieseking_by_hand},
+    {"Gieseking", new_gieseking},
 };
 
 // Each fixture as built, with mixed orientations, and grown by 2-3 moves.

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hand_fixtures.h"
+#include "cusp_fixtures.h"
 #include "homology.h"
 #include "move_helpers.h"
 #include "test_support.h"
@@ -44,7 +44,7 @@ TEST(Homology, FirstHomologyOfKnownTriangulations)
     const Case cases[] = {
         {"figure-eight knot complement", [] { return read_fixture("F1.tri"); }, "Z"},
         {"its sister", [] { return read_fixture("two_regular_ideal.tri"); }, "Z + Z/5"},
-        {"Gieseking manifold", gieseking_by_hand, "Z"},
+        {"Gieseking manifold", new_gieseking, "Z"},
         // Folded faces, whose generators are trivial: the 3-sphere.
         {"F2L's underlying space", [] { return read_fixture("F2L.tri"); }, "0"},
     };

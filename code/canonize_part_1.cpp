@@ -9,14 +9,21 @@
 // The moves keep the singular locus; on result_ok the structure is
 // geometric and the tilts are those of the Gram data as the triangulation
 // stands. The random choices are those of randomize_triangulation alone.
+//
+// A second form, for the shape-parameter structure, follows at the end.
 
 #include <cmath>
 
 #include "kernel.h"
 #include "canonize_part_1.h"
+#include "chern_simons.h"
+#include "cusp_cross_sections.h"
+#include "Dehn_coefficients.h"
+#include "hyperbolic_structure.h"
 #include "my_hyperbolic_structure.h"
 #include "o31_matrices.h"
 #include "simplify_triangulation.h"
+#include "tidy_peripheral_curves.h"
 
 namespace {
 
@@ -125,18 +132,26 @@ Boolean Gram_data_is_hyperbolic(Triangulation *manifold)
     return TRUE;
 }
 
+// Until the complete structure is geometric: randomize, then solve, at most
+// 64 times; FALSE when it never is. Each form of the first stage solves in
+// its own way.
+Boolean randomize_until_geometric(Triangulation *manifold, void (*solve)(Triangulation *))
+{
+    int attempts = 0;
+    while (manifold->solution_type[complete] != solution_geometric) {
+        if (attempts++ == max_attempts)
+            return FALSE;
+        randomize_triangulation(manifold);
+        solve(manifold);
+    }
+    return TRUE;
+}
+
 FuncResult validate_hyperbolic_structure(Triangulation *manifold)
 {
     if (manifold->solution_type[complete] == solution_none)
         solve_structure(manifold);
-    int attempts = 0;
-    while (manifold->solution_type[complete] != solution_geometric) {
-        if (attempts++ == max_attempts)
-            return result_failed;
-        randomize_triangulation(manifold);
-        solve_structure(manifold);
-    }
-    return result_ok;
+    return randomize_until_geometric(manifold, solve_structure) ? result_ok : result_failed;
 }
 
 // No tilts are recomputed after a cancellation: the tetrahedra that remain
@@ -152,8 +167,11 @@ Boolean attempt_cancellation(Triangulation *manifold)
 }
 
 // The angle sums that the three new tetrahedra of a 2-3 move across f0
-// would have at the old edges of f0.
-Boolean would_create_negatively_oriented_tetrahedra(Tetrahedron *tet0, FaceIndex f0)
+// would have at the old edges of f0: TRUE as soon as one exceeds bound.
+// angle_at(tet, f, s) is tet's angle at the edge between its faces f and s;
+// each form of the first stage reads its own.
+Boolean new_angle_sum_exceeds(Tetrahedron *tet0, FaceIndex f0, double (*angle_at)(Tetrahedron *, FaceIndex, FaceIndex),
+                              double bound)
 {
     Tetrahedron *tet1 = tet0->neighbor[f0];
     Permutation g = tet0->gluing[f0];
@@ -162,12 +180,20 @@ Boolean would_create_negatively_oriented_tetrahedra(Tetrahedron *tet0, FaceIndex
         if (s0 == f0)
             continue;
         FaceIndex s1 = evaluate_permutation(g, s0);
-        if (tet0->dihedral_angle[ultimate][edge_between_faces[f0][s0]] +
-                tet1->dihedral_angle[ultimate][edge_between_faces[f1][s1]] >
-            negative_orientation_bound)
+        if (angle_at(tet0, f0, s0) + angle_at(tet1, f1, s1) > bound)
             return TRUE;
     }
     return FALSE;
+}
+
+double dihedral_angle_at(Tetrahedron *tet, FaceIndex f, FaceIndex s)
+{
+    return tet->dihedral_angle[ultimate][edge_between_faces[f][s]];
+}
+
+Boolean would_create_negatively_oriented_tetrahedra(Tetrahedron *tet0, FaceIndex f0)
+{
+    return new_angle_sum_exceeds(tet0, f0, dihedral_angle_at, negative_orientation_bound);
 }
 
 // At the first concave face, tetrahedra in list order and faces 0..3: the
@@ -226,4 +252,155 @@ Boolean attempt_two_to_three(Triangulation *manifold)
     return safe_sqrt(sum_of_squared_cone_angle_residuals(manifold));
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The form for the shape-parameter structure
+//
+// The tilts come from cross sections of the cusps, computed afresh on the
+// complete shapes at each pass; the moves carry the shapes, cross sections
+// and tilts to their new tetrahedra, so no tilts are recomputed between
+// moves. Its private steps live in a namespace of their own, beside the
+// orbifold form's of the same names.
+// ---------------------------------------------------------------------------
+
+namespace {
+namespace shape_form {
+
+// pi + 1e-6: an argument sum above it makes a negatively oriented tetrahedron.
+constexpr double negative_orientation_bound = 3.1415936535897933;
+
+FuncResult validate_hyperbolic_structure(Triangulation *manifold);
+Boolean attempt_three_to_two(Triangulation *manifold);
+Boolean attempt_two_to_three(Triangulation *manifold);
+
+}  // namespace shape_form
+}  // namespace
+
+FuncResult proto_canonize_by_shapes(Triangulation *manifold)
+{
+    return proto_canonize_by_shapes_with_bound(manifold, moves_per_tetrahedron);
+}
+
+FuncResult proto_canonize_by_shapes_with_bound(Triangulation *manifold, int bound_per_tetrahedron)
+{
+    Boolean changed = FALSE;
+    int passes = 0;
+    while (TRUE) {
+        if (manifold->solution_type[complete] != solution_geometric || !all_cusps_are_complete(manifold)) {
+            if (shape_form::validate_hyperbolic_structure(manifold) == result_failed) {
+                compute_CS_fudge_from_value(manifold);
+                return result_failed;
+            }
+            changed = TRUE;
+        }
+
+        allocate_cross_sections(manifold);
+        compute_cross_sections(manifold);
+        compute_tilts(manifold);
+
+        // A move may undo the one before it (a 2-3 move across a face just
+        // above the tolerance can leave a class that the 3-2 move takes
+        // back), so a pass's moves are bounded.
+        Boolean capped = FALSE;
+        int moves_left = bound_per_tetrahedron * manifold->num_tetrahedra;
+        while (!capped && attempt_canonizing_move_by_shapes(manifold)) {
+            changed = TRUE;
+            if (--moves_left <= 0)
+                capped = TRUE;
+        }
+
+        free_cross_sections(manifold);
+
+        if (!capped && validate_canonical_triangulation(manifold))
+            break;
+        randomize_triangulation(manifold);
+        if (++passes > max_passes)
+            uFatalError("proto_canonize", "canonize_part_1");
+    }
+
+    if (changed) {
+        tidy_peripheral_curves(manifold);
+        polish_hyperbolic_structures(manifold);
+        compute_CS_fudge_from_value(manifold);
+    }
+    return result_ok;
+}
+
+Boolean attempt_canonizing_move_by_shapes(Triangulation *manifold)
+{
+    return attempt_cancellation(manifold) || shape_form::attempt_three_to_two(manifold) ||
+                   shape_form::attempt_two_to_three(manifold)
+               ? TRUE
+               : FALSE;
+}
+
+namespace {
+namespace shape_form {
+
+void solve_complete_structure(Triangulation *manifold) { find_complete_hyperbolic_structure(manifold); }
+
+// A complete structure that is geometric, found by solving and, when the
+// solution is only nongeometric, by randomizing and solving again. A flat or
+// degenerate structure, or none, fails at once.
+FuncResult validate_hyperbolic_structure(Triangulation *manifold)
+{
+    if (manifold->solution_type[complete] == solution_none)
+        find_complete_hyperbolic_structure(manifold);
+    if (manifold->solution_type[complete] != solution_geometric &&
+        manifold->solution_type[complete] != solution_nongeometric)
+        return result_failed;
+    copy_solution(manifold, complete, filled);
+    if (!randomize_until_geometric(manifold, solve_complete_structure)) {
+        polish_hyperbolic_structures(manifold);
+        return result_failed;
+    }
+    return result_ok;
+}
+
+// The 3-2 move at the first concave class of order 3 in list order. A
+// singular one there is fatal; a class whose move refuses (its tetrahedra
+// repeat, or an outer face is glued to itself) is passed over.
+Boolean attempt_three_to_two(Triangulation *manifold)
+{
+    EdgeClass *where_to_resume;
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
+        if (edge->order != 3 || !concave_edge(edge))
+            continue;
+        if (edge->is_singular)
+            uFatalError("attempt_three_to_two", "canonize_part_1");
+        if (three_to_two(edge, &where_to_resume, &manifold->num_tetrahedra, FALSE) == result_ok)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The argument of tet's complete shape at the edge between its faces f and s.
+double shape_argument_at(Tetrahedron *tet, FaceIndex f, FaceIndex s)
+{
+    return tet->shape[complete]->cwl[ultimate][edge3_between_faces[f][s]].log.imag;
+}
+
+// The arguments that the three new tetrahedra of a 2-3 move across f0
+// would have at the old edges of f0.
+Boolean would_create_negatively_oriented_tetrahedra(Tetrahedron *tet0, FaceIndex f0)
+{
+    return new_angle_sum_exceeds(tet0, f0, shape_argument_at, negative_orientation_bound);
+}
+
+// The 2-3 move across the first concave face, tetrahedra in list order and
+// faces 0..3, that makes no negatively oriented tetrahedron. A face whose
+// move refuses (glued to its own tetrahedron, an outer face glued to itself,
+// or a new tetrahedron that would be flat) is passed over.
+Boolean attempt_two_to_three(Triangulation *manifold)
+{
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        for (FaceIndex f = 0; f < 4; f++)
+            if (concave_face(tet, f) && !would_create_negatively_oriented_tetrahedra(tet, f) &&
+                two_to_three(tet, f, &manifold->num_tetrahedra, FALSE) == result_ok)
+                return TRUE;
+    return FALSE;
+}
+
+}  // namespace shape_form
 }  // namespace

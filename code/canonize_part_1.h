@@ -13,6 +13,27 @@
 // then as the last randomization and solve left it.
 FuncResult proto_canonize(Triangulation *manifold);
 
+// The form for the shape-parameter structure, which canonize runs in every
+// program (dedup's build of proto_canonize): a structure that is not
+// geometric and complete is validated first, by solving and randomizing
+// (result_failed when none is found), the tilts come from cusp cross
+// sections computed on the complete shapes, the moves carry no solver data,
+// and when anything changed the curves are tidied, both structures polished
+// and the Chern-Simons fudge updated. A concave singular class of order 3
+// that comes first in the edge list is fatal.
+FuncResult proto_canonize_by_shapes(Triangulation *manifold);
+// The same with a pass's moves bounded by bound_per_tetrahedron times the
+// tetrahedra at the pass's start (the form above takes 100); a pass that
+// reaches the bound counts as not proto-canonical. Public for the tests.
+FuncResult proto_canonize_by_shapes_with_bound(Triangulation *manifold, int bound_per_tetrahedron);
+// One move of a pass of proto_canonize_by_shapes, on the tilts as they
+// stand: the first cancellation the move accepts, else the 3-2 move at the
+// first concave class of order 3 (fatal when that class is singular), else
+// the 2-3 move across the first concave face that makes no negatively
+// oriented tetrahedron. TRUE when it made a move; a move that refuses is
+// passed over.
+Boolean attempt_canonizing_move_by_shapes(Triangulation *manifold);
+
 // One move of a pass of proto_canonize, on the tilts as they stand: the
 // first cancellation of a non-singular class of order 2 the move accepts,
 // else the first move at a concave face that does not create a negatively

@@ -116,7 +116,11 @@ void compute_translation(PositionedTet *initial_ptet, PeripheralCurve which_curv
             // The strand leaves through the right face.
             for (int u = ultimate; u <= penultimate; u++) {
                 Complex old_diff = complex_minus(left_endpoint[u], right_endpoint[u]);
-                Complex new_diff = complex_div(old_diff, corner_rotation(&ptet, ptet.right_face, u, which_structure));
+                // A side already collapsed to a point stays one: on degenerate
+                // shapes the rotation may be 0 too, and 0/0 would be fatal.
+                Complex new_diff = complex_nonzero(old_diff)
+                                       ? complex_div(old_diff, corner_rotation(&ptet, ptet.right_face, u, which_structure))
+                                       : Zero;
                 left_endpoint[u] = complex_plus(right_endpoint[u], new_diff);
             }
             strand += left_strands;
@@ -145,8 +149,12 @@ void compute_one_cusp_shape(Triangulation *manifold, Cusp *cusp, FillingStatus w
     }
 
     Complex shape[2];
+    // Both translations 0 (a structure degenerate at this cusp): no shape,
+    // rather than the fatal 0/0 of complex_div.
     for (int u = ultimate; u <= penultimate; u++)
-        shape[u] = complex_div(translation[L][u], translation[M][u]);
+        shape[u] = complex_nonzero(translation[L][u]) || complex_nonzero(translation[M][u])
+                       ? complex_div(translation[L][u], translation[M][u])
+                       : Zero;
 
     cusp->cusp_shape[which_structure] = shape[ultimate];
     cusp->shape_precision[which_structure] = complex_decimal_places_of_accuracy(shape[ultimate], shape[penultimate]);

@@ -352,6 +352,7 @@ struct PositionedTet {
 // The shared forms that the slots default to; each module's header declares
 // its own as well.
 void my_identify_solution_type(Triangulation *manifold);
+FuncResult proto_canonize(Triangulation *manifold);
 
 struct KernelForms {
     const char *program;  // whose record this is, for diagnostics only
@@ -439,6 +440,13 @@ struct KernelForms {
     // graph2manifold writes the cone orders of the arcs whose order is at
     // least 0; dedup's writes those above -1.
     Boolean graph_orders_above_minus_one = FALSE;
+
+    // --- canonize_part_1 ---
+    // Slot: the form of the first stage of canonization that a program's
+    // build runs: the shared form on the orbifold solver's Gram data, or
+    // dedup's, proto_canonize_by_shapes, on the shape-parameter structure.
+    // canonize runs dedup's form directly, whatever the forms.
+    FuncResult (*proto_canonize)(Triangulation *manifold) = ::proto_canonize;
 };
 
 extern const KernelForms shared_forms;

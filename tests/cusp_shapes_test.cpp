@@ -2,6 +2,7 @@
 // iterate's agreement as precision, and the walks that cannot start or
 // never close.
 
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -93,6 +94,28 @@ TEST(ComputeCuspShapes, RegularShapesSetByHand)
         EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-13) << c.name;
         free_triangulation(manifold);
     }
+}
+
+TEST(ComputeCuspShapes, DegenerateShapesGiveNoFatalError)
+{
+    // Every tetrahedron with edge parameter 0: sides collapse to points and
+    // both translations vanish. A flat or nongeometric solution may carry
+    // such shapes, and its cusp shapes must still be computed without the
+    // 0/0 of complex_div ending the process.
+    ChildResult result = run_in_child([] {
+        Triangulation *manifold = read_fixture("F1.tri");
+        peripheral_curves(manifold);
+        orient(manifold);
+        fix_peripheral_orientations(manifold);
+        set_all_tet_shapes(manifold, Zero);
+        manifold->solution_type[complete] = solution_flat;
+        compute_cusp_shapes(manifold, complete);
+        Cusp *cusp = first_cusp(manifold);
+        std::printf("%g %g\n", cusp->cusp_shape[complete].real, cusp->cusp_shape[complete].imag);
+        free_triangulation(manifold);
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
 }
 
 TEST(ComputeCuspShapes, OnlyCuspsCompleteInTheStructureAskedFor)

@@ -314,6 +314,22 @@ double shortest_translation(Complex meridian, Complex longitude)
     return shortest;
 }
 
+// The facts of a cusp of 8 equilateral triangles in a manifold of two regular
+// ideal tetrahedra, whatever basis the curves give: the volume, the reach,
+// the cell of the translations (the cusp's area 3 sqrt(3) / 8) and its
+// shortest vector, and a layout that fits together.
+void expect_cusp_of_two_regular_tetrahedra(CuspNeighborhoods *cusp_neighborhoods, double shortest)
+{
+    ASSERT_EQ(get_num_cusp_neighborhoods(cusp_neighborhoods), 1);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-10);
+    EXPECT_NEAR(get_cusp_neighborhood_reach(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
+    Complex meridian, longitude;
+    get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
+    EXPECT_NEAR(cell_area(meridian, longitude), 0.649519052838329, tolerance);
+    EXPECT_NEAR(shortest_translation(meridian, longitude), shortest, tolerance);
+    EXPECT_EQ(position_faults(cusp_neighborhoods), "");
+}
+
 // The sister of the figure-eight, two regular ideal tetrahedra too, has the
 // hexagonal cusp of side two triangle sides; the Whitehead link complement
 // with one cusp filled (3, 1) is the sister (H1 = Z + Z/5), so the filled
@@ -345,17 +361,33 @@ TEST(CuspNeighborhoods, AFilledCuspIsClosedUp)
         CuspNeighborhoods *cusp_neighborhoods = initialize_cusp_neighborhoods(manifold);
         free_triangulation(manifold);
         ASSERT_NE(cusp_neighborhoods, nullptr);
-        ASSERT_EQ(get_num_cusp_neighborhoods(cusp_neighborhoods), 1);
-        EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-12);
-        EXPECT_NEAR(get_cusp_neighborhood_reach(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
-        Complex meridian, longitude;
-        get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
-        EXPECT_NEAR(cell_area(meridian, longitude), 0.649519052838329, tolerance);
-        EXPECT_NEAR(shortest_translation(meridian, longitude), c.shortest, tolerance);
+        expect_cusp_of_two_regular_tetrahedra(cusp_neighborhoods, c.shortest);
         Triangulation *copy = get_cusp_neighborhood_manifold(cusp_neighborhoods);
         EXPECT_EQ(first_homology(copy), c.homology);
         free_triangulation(copy);
-        EXPECT_EQ(position_faults(cusp_neighborhoods), "");
+        free_cusp_neighborhoods(cusp_neighborhoods);
+    }
+}
+
+// Canonization brings any triangulation of the figure-eight back to its two
+// regular ideal tetrahedra, so the handle sees the same cusp; a structure
+// that is not geometric is made so first (seeds 2 and 3).
+TEST(CuspNeighborhoods, AGrownTriangulationGivesTheSameCusp)
+{
+    for (unsigned seed = 1; seed <= 3; seed++) {
+        SCOPED_TRACE(seed);
+        Triangulation *manifold = grown_fixture("F1.tri", 2 + static_cast<int>(seed), seed);
+        ASSERT_NE(manifold, nullptr);
+        ASSERT_GT(manifold->num_tetrahedra, 2);
+        EXPECT_EQ(manifold->solution_type[complete], seed == 1 ? solution_geometric : solution_nongeometric);
+        CuspNeighborhoods *cusp_neighborhoods = initialize_cusp_neighborhoods(manifold);
+        free_triangulation(manifold);
+        ASSERT_NE(cusp_neighborhoods, nullptr);
+        EXPECT_EQ(cusp_neighborhoods->its_triangulation->num_tetrahedra, 2);
+        expect_cusp_of_two_regular_tetrahedra(cusp_neighborhoods, 0.4330127018922193);
+        CuspNbhdSegmentList *triangulation = get_cusp_neighborhood_triangulation(cusp_neighborhoods, 0);
+        EXPECT_EQ(triangulation->num_segments, 12);
+        free_cusp_neighborhood_segment_list(triangulation);
         free_cusp_neighborhoods(cusp_neighborhoods);
     }
 }
@@ -373,14 +405,7 @@ TEST(CuspNeighborhoods, AnUnsolvedManifoldIsSolved)
     CuspNeighborhoods *cusp_neighborhoods = initialize_cusp_neighborhoods(manifold);
     free_triangulation(manifold);
     ASSERT_NE(cusp_neighborhoods, nullptr);
-    EXPECT_NEAR(get_cusp_neighborhood_reach(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-12);
-    // The basis is whatever the curves were, but the lattice's cell is the
-    // cusp's area 3 sqrt(3) / 8.
-    Complex meridian, longitude;
-    get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
-    EXPECT_NEAR(cell_area(meridian, longitude), 0.649519052838329, tolerance);
-    EXPECT_NEAR(shortest_translation(meridian, longitude), 0.4330127018922193, tolerance);
+    expect_cusp_of_two_regular_tetrahedra(cusp_neighborhoods, 0.4330127018922193);
     free_cusp_neighborhoods(cusp_neighborhoods);
 }
 

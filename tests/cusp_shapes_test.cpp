@@ -15,6 +15,7 @@
 #include "peripheral_curves.h"
 #include "shortest_cusp_basis.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_pipeline.h"

@@ -17,6 +17,7 @@
 #include "orient.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
 #include "lists.h"

@@ -13,6 +13,7 @@
 #include "holonomy.h"
 #include "peripheral_curves.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_pipeline.h"

@@ -11,6 +11,7 @@
 #include "kernel.h"
 #include "identify_solution_type.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_support.h"

@@ -10,6 +10,7 @@
 #include "interface.h"
 #include "hyperbolic_structure.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
 #include "lists.h"

@@ -26,6 +26,7 @@
 #include "simplify_triangulation.h"
 #include "dedup_forms.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
 #include "lists.h"

@@ -10,6 +10,7 @@
 #include "kernel.h"
 #include "update_shapes.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_support.h"

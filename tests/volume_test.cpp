@@ -14,6 +14,7 @@
 #include "volume.h"
 #include "o31_matrices.h"
 #include "triangulations.h"
+#include "lists.h"
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_support.h"

@@ -1,6 +1,7 @@
 #include "shape_pipeline.h"
 
 #include "hyperbolic_structure.h"
+#include "move_helpers.h"
 #include "orient.h"
 #include "peripheral_curves.h"
 #include "shortest_cusp_basis.h"

@@ -5,8 +5,8 @@
 
 #include "kernel.h"
 #include "canonize.h"
-#include "canonize_part_1.h"
-#include "canonize_part_2.h"
+#include "proto_canonize.h"
+#include "canonical_retriangulation.h"
 
 FuncResult canonize(Triangulation *manifold)
 {

@@ -3,7 +3,7 @@
 // the canonical decomposition by itself. Reads the tilts only.
 
 #include "kernel.h"
-#include "canonize_part_1.h"
+#include "proto_canonize.h"
 #include "canonize_result.h"
 
 Boolean is_canonical_triangulation(Triangulation *manifold)

@@ -18,7 +18,7 @@
 
 #include "kernel.h"
 #include "cusp_neighborhoods.h"
-#include "canonize_part_1.h"
+#include "proto_canonize.h"
 #include "choose_generators.h"
 #include "cusp_cross_sections.h"
 #include "Dehn_coefficients.h"

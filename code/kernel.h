@@ -441,7 +441,7 @@ struct KernelForms {
     // least 0; dedup's writes those above -1.
     Boolean graph_orders_above_minus_one = FALSE;
 
-    // --- canonize_part_1 ---
+    // --- proto_canonize ---
     // Slot: the form of the first stage of canonization that a program's
     // build runs: the shared form on the orbifold solver's Gram data, or
     // dedup's, proto_canonize_by_shapes, on the shape-parameter structure.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kernel.h"
-#include "canonize_part_2.h"
+#include "canonical_retriangulation.h"
 #include "canonize_result.h"
 #include "canonize_support.h"
 #include "cusp_fixtures.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kernel.h"
-#include "canonize_part_1.h"
+#include "proto_canonize.h"
 #include "cusp_fixtures.h"
 #include "dedup_forms.h"
 #include "hyperbolic_structure.h"

@@ -5,7 +5,7 @@
 
 #include "dedup_forms.h"
 
-#include "canonize_part_1.h"
+#include "proto_canonize.h"
 
 const KernelForms dedup_forms = {
     .program = "dedup",                         // the name in diagnostics

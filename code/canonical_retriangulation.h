@@ -1,8 +1,8 @@
-// canonize_part_2: the canonical retriangulation of a proto-canonical
+// canonical_retriangulation: the canonical retriangulation of a proto-canonical
 // triangulation.
 
-#ifndef CANONIZE_PART_2_H
-#define CANONIZE_PART_2_H
+#ifndef CANONICAL_RETRIANGULATION_H
+#define CANONICAL_RETRIANGULATION_H
 
 #include "kernel.h"
 

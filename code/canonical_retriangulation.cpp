@@ -11,10 +11,12 @@
 // give their new tetrahedra records of their own and free the old ones. A
 // tetrahedron that belongs to a coned cell has part_of_coned_cell TRUE, and its
 // faces are then opaque, transparent (not yet crossed) or inside the cone.
+//
+// The fatal errors name the file "canonize_part_2", the system's fixed text.
 
 #include "kernel.h"
-#include "canonize_part_1.h"
-#include "canonize_part_2.h"
+#include "proto_canonize.h"
+#include "canonical_retriangulation.h"
 #include "canonize_result.h"
 #include "hyperbolic_structure.h"
 #include "simplify_triangulation.h"

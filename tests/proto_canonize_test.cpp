@@ -21,7 +21,7 @@
 #include "test_support.h"
 #include "validator.h"
 #include "kernel.h"
-#include "canonize_part_1.h"
+#include "proto_canonize.h"
 #include "my_hyperbolic_structure.h"
 #include "o31_matrices.h"
 #include "simplify_triangulation.h"

@@ -1,7 +1,7 @@
 // The first stage of canonization.
 
-#ifndef CANONIZE_PART_1_H
-#define CANONIZE_PART_1_H
+#ifndef PROTO_CANONIZE_H
+#define PROTO_CANONIZE_H
 
 #include "kernel.h"
 

@@ -11,11 +11,13 @@
 // stands. The random choices are those of randomize_triangulation alone.
 //
 // A second form, for the shape-parameter structure, follows at the end.
+//
+// The fatal errors name the file "canonize_part_1", the system's fixed text.
 
 #include <cmath>
 
 #include "kernel.h"
-#include "canonize_part_1.h"
+#include "proto_canonize.h"
 #include "chern_simons.h"
 #include "cusp_cross_sections.h"
 #include "Dehn_coefficients.h"

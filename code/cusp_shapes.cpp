@@ -11,8 +11,6 @@
 #include "holonomy.h"
 
 namespace {
-enum TraceDirection { trace_forwards = 0, trace_backwards = 1 };
-
 void set_all_shapes_to_zero(Triangulation *manifold, FillingStatus which_structure)
 {
     for (Cusp *cusp : all_cusps(manifold)) {

@@ -90,6 +90,8 @@ constexpr int saved_slot = 2;
 constexpr int num_solver_slots = 3;
 
 enum PeripheralCurve { M = 0, L = 1 };
+// Which way a peripheral curve is followed: with its strand counts or against them.
+enum TraceDirection { trace_forwards = 0, trace_backwards = 1 };
 
 // ---------------------------------------------------------------------------
 // Complex numbers

@@ -30,8 +30,6 @@ enum GluingPattern {
     hexagon_P2P2_Klein_bottle = 5
 };
 
-enum TraceDirection { trace_forwards = 0, trace_backwards = 1 };
-
 struct PerimeterPiece;
 
 // One per vertex of every tetrahedron, for the length of one public call:

@@ -143,7 +143,7 @@ EdgeClass *edge_class_between(Tetrahedron *tet, VertexIndex a, VertexIndex b)
 
 // The sheet of an old tetrahedron that sheet h of a new one reads, through a
 // correspondence of vertices: the same across an even one.
-int sheet_through(int h, Permutation correspondence) { return parity[correspondence] == 0 ? h : 1 - h; }
+int sheet_through(int h, Permutation correspondence) { return even_gluing(correspondence) ? h : 1 - h; }
 
 // The sheet a neighbour reads across a gluing: the same across an odd one.
 int sheet_across(int h, Permutation gluing) { return even_gluing(gluing) ? 1 - h : h; }

@@ -457,7 +457,7 @@ namespace {
 // when the gluing preserves orientation.
 Orientation neighbor_sheet(Permutation gluing, Orientation h)
 {
-    return parity[gluing] == orientation_preserving ? h : opposite_orientation(h);
+    return even_gluing(gluing) ? opposite_orientation(h) : h;
 }
 
 // visit(tet, v, h) for each laid-out triangle at the cusp: tetrahedra in

@@ -11,6 +11,7 @@
 #include "holonomy.h"
 
 namespace {
+
 void set_all_shapes_to_zero(Triangulation *manifold, FillingStatus which_structure)
 {
     for (Cusp *cusp : all_cusps(manifold)) {

@@ -5,7 +5,7 @@
 // cusp list holds one record per class in the order in which the classes
 // were first met.
 
-#include <cstdio>
+#include <string>
 
 #include "kernel.h"
 #include "cusps.h"
@@ -202,16 +202,20 @@ void report_free_finite_vertices(Triangulation *manifold)
     if (num_free == 0)
         return;
 
-    std::fprintf(stderr, "warning: free finite %s (", num_free == 1 ? "vertex" : "vertices");
+    // Built whole, then handed to uAcknowledge like every other kernel notice.
+    std::string message = "warning: free finite ";
+    message += num_free == 1 ? "vertex (" : "vertices (";
     const char *separator = "";
     for (Cusp *cusp : all_cusps(manifold)) {
         Tetrahedron *tet;
         VertexIndex v;
         if (!is_free_finite_vertex(manifold, cusp, &num_cone_points) || !first_vertex_at_cusp(manifold, cusp, &tet, &v))
             continue;
-        std::fprintf(stderr, "%svertex %d of tetrahedron %d, %d cone %s", separator, v, tetrahedron_number(manifold, tet),
-                     num_cone_points, num_cone_points == 1 ? "point" : "points");
+        message += separator;
+        message += "vertex " + std::to_string(v) + " of tetrahedron " + std::to_string(tetrahedron_number(manifold, tet)) +
+                   ", " + std::to_string(num_cone_points) + (num_cone_points == 1 ? " cone point" : " cone points");
         separator = "; ";
     }
-    std::fprintf(stderr, "): volumes may be wrong\n");
+    message += "): volumes may be wrong";
+    uAcknowledge(message.c_str());
 }

@@ -43,7 +43,8 @@ void compute_cusp_Euler_characteristics(Triangulation *manifold);
 // edge with both ends there counts twice), whatever the answer. Counted from
 // the gluings alone, finite and real cusps alike; reads only.
 Boolean is_free_finite_vertex(Triangulation *manifold, Cusp *cusp, int *num_cone_points);
-// Writes one line on standard error naming every free finite vertex (by its
+// Gives one notice through uAcknowledge (standard error in the programs)
+// naming every free finite vertex (by its
 // first corner: the vertex of the first tetrahedron in list order, numbered
 // from 1, that lies at it) with its cone points, and that volumes may be
 // wrong; nothing when there is none. Reads only, draws no rand.

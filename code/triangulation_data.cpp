@@ -8,6 +8,7 @@
 // triangulation.
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "kernel.h"
@@ -259,6 +260,18 @@ Boolean gluings_are_sound(const TriangulationData *data)
     return TRUE;
 }
 
+// A face folded onto itself leaves the quotient without a manifold or
+// cone-edge structure there, and the walks round its edges meet the same
+// tetrahedron edge twice.
+Boolean no_face_glued_to_itself(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int f = 0; f < 4; f++)
+            if (data->tetrahedron_data[t].neighbor_index[f] == t && data->tetrahedron_data[t].gluing[f][f] == f)
+                return FALSE;
+    return TRUE;
+}
+
 Boolean cusp_topologies_are_sound(const TriangulationData *data)
 {
     for (int k = 0; k < data->num_or_cusps + data->num_nonor_cusps; k++)
@@ -342,13 +355,99 @@ Boolean cusp_indices_are_sound(const TriangulationData *data)
     return sound;
 }
 
+// --- the checks of the curves, made only when cusps are given ----------------
+
+// Every count in absolute value, added up over the record; the sum stops as
+// soon as it is too large, so it cannot overflow.
+Boolean curve_total_is_bounded(const TriangulationData *data)
+{
+    long long total = 0;
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++) {
+                        total += std::llabs(static_cast<long long>(data->tetrahedron_data[t].curve[c][h][v][f]));
+                        if (total > max_curve_count_total)
+                            return FALSE;
+                    }
+    return TRUE;
+}
+
+// The corner triangle at v has no side in face v.
+Boolean counts_only_on_sides(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    if (data->tetrahedron_data[t].curve[c][h][v][v] != 0)
+                        return FALSE;
+    return TRUE;
+}
+
+// What enters a corner triangle leaves it.
+Boolean corner_sums_vanish(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++) {
+                    int sum = 0;
+                    for (int f = 0; f < 4; f++)
+                        if (f != v)
+                            sum += data->tetrahedron_data[t].curve[c][h][v][f];
+                    if (sum != 0)
+                        return FALSE;
+                }
+    return TRUE;
+}
+
+// A strand leaving through side f of the triangle at v enters the triangle
+// at gluing[f][v] of the neighbour through side gluing[f][f], on the same
+// sheet across an odd gluing and on the other across an even one. A face
+// whose neighbour does not glue it back by the inverse is passed over here:
+// it ends the import in the fatal check of the built gluings.
+Boolean counts_match_across_faces(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
+        for (int f = 0; f < 4; f++) {
+            const int *g = tet_data->gluing[f];
+            const TetrahedronData *nbr_data = &data->tetrahedron_data[tet_data->neighbor_index[f]];
+            const Permutation gluing = permutation_from_images(g);
+            if (nbr_data->neighbor_index[g[f]] != t ||
+                permutation_from_images(nbr_data->gluing[g[f]]) != inverse_permutation[gluing])
+                continue;
+            for (int c = M; c <= L; c++)
+                for (int h = 0; h < 2; h++) {
+                    const int nbr_h = even_gluing(gluing) ? 1 - h : h;
+                    for (int v = 0; v < 4; v++)
+                        if (v != f && nbr_data->curve[c][nbr_h][g[v]][g[f]] != -tet_data->curve[c][h][v][f])
+                            return FALSE;
+                }
+        }
+    }
+    return TRUE;
+}
+
+// One named check per rule, in this order: the counts and gluings first,
+// since every later check indexes by them, and the curves' size before any
+// sum of them is formed.
 Boolean data_describes_triangulation(const TriangulationData *data)
 {
-    if (data == nullptr || !counts_are_sound(data) || !gluings_are_sound(data))
+    if (data == nullptr || !counts_are_sound(data))
         return FALSE;
+    if (!gluings_are_sound(data) || !no_face_glued_to_itself(data))
+        return FALSE;
+    // Without cusps the record's cusp indices and curves are not read.
     if (data->num_or_cusps + data->num_nonor_cusps == 0)
         return TRUE;
-    return cusp_topologies_are_sound(data) && cusp_indices_are_sound(data) ? TRUE : FALSE;
+    if (!cusp_topologies_are_sound(data) || !cusp_indices_are_sound(data))
+        return FALSE;
+    if (!curve_total_is_bounded(data) || !counts_only_on_sides(data))
+        return FALSE;
+    return corner_sums_vanish(data) && counts_match_across_faces(data) ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct TriangulationData {
 // sum over a cusp's corners of a count of one curve times counts of another
 // (the two sheets added on tori), stays below 2^30 in every partial sum, and
 // so do the corner sums and the counts' simple combinations.
-constexpr long long max_curve_count_total = 1 << 14;
+constexpr int max_curve_count_total = 1 << 14;
 
 // *manifold_ptr receives a triangulation built from data, with cusps (those
 // given, or one per vertex class), no finite vertex, orientation where asked

@@ -26,7 +26,8 @@ namespace chern_simons_steps {
 // 1.5, where its series does not converge, *Li2_error_flag is set and the
 // value is 0.
 Complex Li2(Complex w, ShapeInversion *z_history, Boolean *Li2_error_flag);
-// log(w - k) on the sheet of z_history, starting from argument regular_arg.
+// log(w - k) on the sheet of z_history: the branch nearest regular_arg,
+// turned by pi at each crossing of the strip of k.
 Complex log_w_minus_k_with_history(Complex w, int k, double regular_arg, ShapeInversion *z_history);
 // The number of inversions in a history.
 int get_history_length(ShapeInversion *z_history);

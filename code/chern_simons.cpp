@@ -69,7 +69,7 @@ const double a[num_terms + 1] = {
 
 }  // namespace
 
-namespace chern_simons_internals {
+namespace chern_simons_steps {
 // log(w - k) on the sheet that the history of inversions fixes: each
 // inversion moves w to a neighbouring strip, and crossing the strip of k
 // turns the argument by pi.
@@ -169,10 +169,10 @@ int get_wide_angle(ShapeInversion *z_history, int requested_index)
         node = node->next;
     return node->wide_angle;
 }
-}  // namespace chern_simons_internals
+}  // namespace chern_simons_steps
 
 namespace {
-using namespace chern_simons_internals;
+using namespace chern_simons_steps;
 
 Boolean has_a_value(SolutionType type)
 {

@@ -27,6 +27,8 @@
 #include "simplify_triangulation.h"
 #include "tidy_peripheral_curves.h"
 
+using namespace proto_canonize_steps;
+
 namespace {
 
 constexpr double concave_face_epsilon = 1e-7;
@@ -82,7 +84,7 @@ FuncResult proto_canonize(Triangulation *manifold)
     }
 }
 
-Boolean attempt_canonizing_move(Triangulation *manifold)
+Boolean proto_canonize_steps::attempt_canonizing_move(Triangulation *manifold)
 {
     return attempt_cancellation(manifold) || attempt_two_to_three(manifold) ? TRUE : FALSE;
 }
@@ -92,19 +94,19 @@ double sum_of_tilts(Tetrahedron *tet, FaceIndex f)
     return tet->tilt[f] + tet->neighbor[f]->tilt[evaluate_permutation(tet->gluing[f], f)];
 }
 
-Boolean concave_face(Tetrahedron *tet, FaceIndex f)
+Boolean proto_canonize_steps::concave_face(Tetrahedron *tet, FaceIndex f)
 {
     return sum_of_tilts(tet, f) > concave_face_epsilon ? TRUE : FALSE;
 }
 
-Boolean concave_edge(EdgeClass *edge)
+Boolean proto_canonize_steps::concave_edge(EdgeClass *edge)
 {
     return sum_of_tilts(edge->incident_tet, one_face_at_edge[edge->incident_edge_index]) > concave_edge_epsilon
                ? TRUE
                : FALSE;
 }
 
-Boolean validate_canonical_triangulation(Triangulation *manifold)
+Boolean proto_canonize_steps::validate_canonical_triangulation(Triangulation *manifold)
 {
     for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (FaceIndex f = 0; f < 4; f++)
@@ -284,7 +286,7 @@ FuncResult proto_canonize_by_shapes(Triangulation *manifold)
     return proto_canonize_by_shapes_with_bound(manifold, moves_per_tetrahedron);
 }
 
-FuncResult proto_canonize_by_shapes_with_bound(Triangulation *manifold, int bound_per_tetrahedron)
+FuncResult proto_canonize_steps::proto_canonize_by_shapes_with_bound(Triangulation *manifold, int bound_per_tetrahedron)
 {
     Boolean changed = FALSE;
     int passes = 0;
@@ -329,7 +331,7 @@ FuncResult proto_canonize_by_shapes_with_bound(Triangulation *manifold, int boun
     return result_ok;
 }
 
-Boolean attempt_canonizing_move_by_shapes(Triangulation *manifold)
+Boolean proto_canonize_steps::attempt_canonizing_move_by_shapes(Triangulation *manifold)
 {
     return attempt_cancellation(manifold) || shape_form::attempt_three_to_two(manifold) ||
                    shape_form::attempt_two_to_three(manifold)

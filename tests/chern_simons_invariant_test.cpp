@@ -18,12 +18,11 @@
 #include "orient.h"
 #include "triangulations.h"
 #include "hand_built.h"
-#include "chern_simons_internals.h"
 #include "cusp_fixtures.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
 
-using namespace chern_simons_internals;
+using namespace chern_simons_steps;
 
 namespace {
 const double pi = 3.141592653589793;

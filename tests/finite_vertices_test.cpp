@@ -21,6 +21,8 @@
 #include "triangulations.h"
 #include "validator.h"
 
+using namespace finite_vertices_steps;
+
 namespace {
 
 int count_finite(Triangulation *manifold)

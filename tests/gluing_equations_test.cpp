@@ -24,7 +24,7 @@
 #include "shape_pipeline.h"
 #include "shape_support.h"
 
-using namespace shape_solver;
+using namespace hyperbolic_structure_steps;
 
 namespace {
 // Shapes off every solution, one per tetrahedron.

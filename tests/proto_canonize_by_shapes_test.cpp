@@ -30,6 +30,8 @@
 #include "validator.h"
 #include "volume.h"
 
+using namespace proto_canonize_steps;
+
 namespace {
 
 constexpr double figure_eight_volume = 2.029883212819307;

@@ -27,6 +27,8 @@
 #include "simplify_triangulation.h"
 #include "triangulations.h"
 
+using namespace proto_canonize_steps;
+
 namespace {
 
 constexpr double pi = 3.141592653589793;

@@ -33,7 +33,7 @@
 #include "shape_pipeline.h"
 #include "shape_support.h"
 
-using namespace shape_solver;
+using namespace hyperbolic_structure_steps;
 
 namespace {
 const double pi = 3.141592653589793;

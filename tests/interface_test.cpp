@@ -170,7 +170,7 @@ TEST(GetCuspInfo, FieldsShapesAndModuli)
     EXPECT_EQ(current_modulus.real, 0.0);
     EXPECT_EQ(current_modulus.imag, 0.0);
 
-    // With every output NULL only the index is checked.
+    // With every output nullptr only the index is checked.
     get_cusp_info(manifold, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     expect_fatal_error(
         [manifold] {

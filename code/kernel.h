@@ -345,16 +345,13 @@ struct PositionedTet {
 //   an operation that a program replaces whole. The kernel calls the
 //   operation through the slot. A program's own form lives in
 //   programs/<program>/ and is built from predicates that the module
-//   exports, so the parts the forms share keep one source.
+//   exports, so the parts the forms share keep one source. No program
+//   replaces an operation whole today, so the record holds switches only.
+// An operation that only tests replace is a test seam (below), not a slot.
 //
 // The program records are written with designated initialisers, which must
 // name the fields in the order in which they are declared here.
 // ---------------------------------------------------------------------------
-
-// The shared forms that the slots default to; each module's header declares
-// its own as well.
-void my_identify_solution_type(Triangulation *manifold);
-FuncResult proto_canonize(Triangulation *manifold);
 
 struct KernelForms {
     const char *program;  // whose record this is, for diagnostics only
@@ -416,10 +413,6 @@ struct KernelForms {
     // geometric only when its volume is also above 1e-4, and measures every
     // other solution against 1e-4 instead of 0.01.
     Boolean classification_by_volume_threshold = FALSE;
-    // Slot: the classification of a converged solution, which
-    // my_do_Dehn_filling calls through here. Every program keeps the shared
-    // form.
-    void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
 
     // --- orient ---
     // extend_orientation: dedup's form is fatal when the Chern-Simons value
@@ -442,17 +435,34 @@ struct KernelForms {
     // graph2manifold writes the cone orders of the arcs whose order is at
     // least 0; dedup's writes those above -1.
     Boolean graph_orders_above_minus_one = FALSE;
-
-    // --- proto_canonize ---
-    // Slot: the form of the first stage of canonization that a program's
-    // build runs: the shared form on the orbifold solver's Gram data, or
-    // dedup's, proto_canonize_by_shapes, on the shape-parameter structure.
-    // canonize runs dedup's form directly, whatever the forms.
-    FuncResult (*proto_canonize)(Triangulation *manifold) = ::proto_canonize;
 };
 
 extern const KernelForms shared_forms;
 extern const KernelForms *kernel_forms;  // the forms in force; &shared_forms by default
+
+// ---------------------------------------------------------------------------
+// Test seams
+//
+// An operation that the kernel calls through a pointer only so that a test
+// can put an operation of its own in its place, and so watch what the
+// caller does with outcomes the shared operation never gives. No program
+// replaces one, so the seams are not program forms and no KernelForms
+// carries them. The kernel reads them through test_seams, which points at
+// shared_seams unless a test installs a record of its own for one scope
+// (SeamsScope, tests/support/test_support.h). A new seam goes here, with
+// the shared operation as its default.
+// ---------------------------------------------------------------------------
+
+void my_identify_solution_type(Triangulation *manifold);
+
+struct TestSeams {
+    // The classification of a converged solution, which my_do_Dehn_filling
+    // calls through here.
+    void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
+};
+
+extern const TestSeams shared_seams;
+extern const TestSeams *test_seams;  // the seams in force; &shared_seams by default
 
 // ===========================================================================
 // Base layer

@@ -955,7 +955,7 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
     compute_cusp_euler_characteristics(manifold);
 
     if (state.distance_to_solution < 1e-8 && state.solution_was_found)
-        kernel_forms->my_identify_solution_type(manifold);
+        test_seams->my_identify_solution_type(manifold);
     else if (state.iteration_limit_exceeded)
         manifold->solution_type[filled] = solution_not_found;
     else if (state.result1 == result_failed)

@@ -19,6 +19,8 @@
 
 const KernelForms shared_forms = {.program = "shared"};
 const KernelForms *kernel_forms = &shared_forms;
+const TestSeams shared_seams = {};
+const TestSeams *test_seams = &shared_seams;
 
 namespace {
 // Links each pair of sentinels, carrying its kind's defaults, into an empty list.

@@ -304,14 +304,13 @@ TEST(ProtoCanonizeByShapes, PassThatReachesItsBoundRandomizes)
     }
 }
 
-TEST(ProtoCanonizeByShapes, DedupsFormsRunIt)
+// dedup's forms of the moves carry no solver data; this form needs none.
+TEST(ProtoCanonizeByShapes, RunsUnderDedupsForms)
 {
-    EXPECT_EQ(shared_forms.proto_canonize, &proto_canonize);
-    EXPECT_EQ(dedup_forms.proto_canonize, &proto_canonize_by_shapes);
     FormsScope scope(&dedup_forms);
     Triangulation *manifold = grown_fixture("dedup/figure_eight.tri", 3, 2);
     Triangulation *canonical = read_fixture("dedup/figure_eight.tri");
-    EXPECT_EQ(kernel_forms->proto_canonize(manifold), result_ok);
+    EXPECT_EQ(proto_canonize_by_shapes(manifold), result_ok);
     EXPECT_EQ(same_triangulation(manifold, canonical), TRUE);
     free_triangulation(manifold);
     free_triangulation(canonical);

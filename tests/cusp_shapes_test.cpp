@@ -96,26 +96,41 @@ TEST(ComputeCuspShapes, RegularShapesSetByHand)
     }
 }
 
+// Degenerate shapes, which a flat or nongeometric solution may carry, still
+// get cusp shapes, without the 0/0 of complex_div ending the process.
+// - Edge parameters (0, 1, Infinity): sides collapse to points on the way
+//   round a curve, where the rotation may be 0 as well; both translations
+//   come out as Infinity^2 (Infinity is (1e34, 0)), so the shape is 1.
+// - Edge parameters (1, Infinity, 0): both translations vanish, and the cusp
+//   gets no shape, Zero.
 TEST(ComputeCuspShapes, DegenerateShapesGiveNoFatalError)
 {
-    // Every tetrahedron with edge parameter 0: sides collapse to points and
-    // both translations vanish. A flat or nongeometric solution may carry
-    // such shapes, and its cusp shapes must still be computed without the
-    // 0/0 of complex_div ending the process.
-    ChildResult result = run_in_child([] {
-        Triangulation *manifold = read_fixture("F1.tri");
-        peripheral_curves(manifold);
-        orient(manifold);
-        fix_peripheral_orientations(manifold);
-        set_all_tet_shapes(manifold, Zero);
-        manifold->solution_type[complete] = solution_flat;
-        compute_cusp_shapes(manifold, complete);
-        Cusp *cusp = first_cusp(manifold);
-        std::printf("%g %g\n", cusp->cusp_shape[complete].real, cusp->cusp_shape[complete].imag);
-        free_triangulation(manifold);
-    });
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    struct DegenerateCase {
+        const char *name;
+        Complex z0;
+        const char *shape;  // the cusp shape, printed "%g %g"
+    };
+    const DegenerateCase cases[] = {
+        {"edge parameter 0 first", Zero, "1 -0\n"},
+        {"edge parameter 1 first", One, "0 -0\n"},
+    };
+    for (const DegenerateCase &c : cases) {
+        ChildResult result = run_in_child([&c] {
+            Triangulation *manifold = read_fixture("F1.tri");
+            peripheral_curves(manifold);
+            orient(manifold);
+            fix_peripheral_orientations(manifold);
+            set_all_tet_shapes(manifold, c.z0);
+            manifold->solution_type[complete] = solution_flat;
+            compute_cusp_shapes(manifold, complete);
+            Cusp *cusp = first_cusp(manifold);
+            std::printf("%g %g\n", cusp->cusp_shape[complete].real, cusp->cusp_shape[complete].imag);
+            free_triangulation(manifold);
+        });
+        EXPECT_EQ(result.exit_status, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.out, c.shape) << c.name;
+    }
 }
 
 TEST(ComputeCuspShapes, OnlyCuspsCompleteInTheStructureAskedFor)

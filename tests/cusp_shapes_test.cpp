@@ -20,13 +20,14 @@
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 TEST(ComputeCuspShapes, BySolutionType)
 {
     Triangulation *manifold = solved_fixture("F1.tri");
     Cusp *cusp = first_cusp(manifold);
     const Complex solved = cusp->cusp_shape[complete];
-    ASSERT_NEAR(solved.imag, 3.4641016151377544, 1e-12);  // in the shortest basis: 2 sqrt(3) i
+    ASSERT_NEAR(solved.imag, 3.4641016151377544, known_value_tolerance);  // in the shortest basis: 2 sqrt(3) i
 
     struct Case {
         SolutionType type;
@@ -52,8 +53,8 @@ TEST(ComputeCuspShapes, BySolutionType)
             EXPECT_EQ(cusp->shape_precision[complete], 0) << c.type;
             break;
         case Case::computed:
-            EXPECT_NEAR(shape.real, solved.real, 1e-13) << c.type;
-            EXPECT_NEAR(shape.imag, solved.imag, 1e-13) << c.type;
+            EXPECT_NEAR(shape.real, solved.real, accumulated_rounding_tolerance) << c.type;
+            EXPECT_NEAR(shape.imag, solved.imag, accumulated_rounding_tolerance) << c.type;
             EXPECT_GE(cusp->shape_precision[complete], 10) << c.type;
             break;
         case Case::unchanged:
@@ -90,8 +91,8 @@ TEST(ComputeCuspShapes, RegularShapesSetByHand)
         Cusp *cusp = first_cusp(manifold);
         EXPECT_GT(cusp->cusp_shape[complete].imag, 0.0) << c.name;
         Complex modulus = cusp_modulus(cusp->cusp_shape[complete]);
-        EXPECT_NEAR(modulus.real, c.modulus.real, 1e-13) << c.name;
-        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-13) << c.name;
+        EXPECT_NEAR(modulus.real, c.modulus.real, accumulated_rounding_tolerance) << c.name;
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, accumulated_rounding_tolerance) << c.name;
         free_triangulation(manifold);
     }
 }
@@ -141,7 +142,7 @@ TEST(ComputeCuspShapes, OnlyCuspsCompleteInTheStructureAskedFor)
     cusp1->m = 1.0;
     manifold->solution_type[filled] = solution_geometric;
     compute_cusp_shapes(manifold, filled);
-    EXPECT_NEAR(complex_modulus(cusp0->cusp_shape[filled]), complex_modulus(cusp0->cusp_shape[complete]), 1e-13);
+    EXPECT_NEAR(complex_modulus(cusp0->cusp_shape[filled]), complex_modulus(cusp0->cusp_shape[complete]), accumulated_rounding_tolerance);
     EXPECT_EQ(cusp1->cusp_shape[filled].real, 0.0);
     EXPECT_EQ(cusp1->cusp_shape[filled].imag, 0.0);
     EXPECT_EQ(cusp1->shape_precision[filled], 0);

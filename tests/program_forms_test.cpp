@@ -15,6 +15,7 @@
 #include "hand_built.h"
 #include "lists.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(ProgramForms, SolverClassifiesThroughTheSeam)
     Triangulation *manifold = regular_pair_solved_under(&counting_seams, solution_geometric);
     ASSERT_NE(manifold, nullptr);
     Boolean ok;
-    EXPECT_NEAR(my_volume(manifold, &ok), 2.0298832128193072, 1e-12);
+    EXPECT_NEAR(my_volume(manifold, &ok), 2.0298832128193072, known_value_tolerance);
     for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
         EXPECT_NE(tet->tilt[0], -1e17) << "a geometric solve computes the tilts";
     free_triangulation(manifold);

@@ -29,6 +29,7 @@
 #include "triangulations.h"
 #include "validator.h"
 #include "volume.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST(ProtoCanonizeByShapes, SolvedProtoCanonicalTriangulationIsLeftAsItIs)
         // The tilts left are those of the cross sections: every face convex.
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (FaceIndex f = 0; f < 4; f++)
-                EXPECT_NEAR(sum_of_tilts(tet, f), c.face_sum, 1e-12);
+                EXPECT_NEAR(sum_of_tilts(tet, f), c.face_sum, known_value_tolerance);
         free_triangulation(manifold);
     }
 }
@@ -157,7 +158,7 @@ TEST(ProtoCanonizeByShapes, GrownTriangulationsComeBackToTheCanonicalOnes)
                 EXPECT_EQ(proto_canonize_by_shapes(manifold), result_ok);
                 EXPECT_EQ(same_triangulation(manifold, canonical), TRUE);
                 EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
-                EXPECT_NEAR(volume(manifold, nullptr), c.volume, 1e-10);
+                EXPECT_NEAR(volume(manifold, nullptr), c.volume, resolved_value_tolerance);
                 EXPECT_EQ(validate_canonical_triangulation(manifold), TRUE);
                 EXPECT_EQ(cross_sections_left(manifold), 0);
                 TriangulationBaseline fresh = take_baseline(manifold);
@@ -214,7 +215,7 @@ TEST(ProtoCanonizeByShapes, FilledCuspIsAlwaysValidated)
     EXPECT_EQ(gluing_fingerprint(manifold), gluings);
     EXPECT_EQ(manifold->CS_fudge_is_known, FALSE);
     EXPECT_EQ(manifold->solution_type[filled], solution_geometric);
-    EXPECT_NEAR(volume(manifold, nullptr), filled_volume, 1e-10);
+    EXPECT_NEAR(volume(manifold, nullptr), filled_volume, resolved_value_tolerance);
     EXPECT_EQ(first_cusp(manifold)->is_complete, FALSE);
     free_triangulation(manifold);
 }
@@ -298,7 +299,7 @@ TEST(ProtoCanonizeByShapes, PassThatReachesItsBoundRandomizes)
         EXPECT_GT(count_rand_draws([&] { result = proto_canonize_by_shapes_with_bound(bounded, 0); }), 0);
         EXPECT_EQ(result, result_ok);
         EXPECT_EQ(same_triangulation(bounded, canonical), TRUE);
-        EXPECT_NEAR(volume(bounded, nullptr), figure_eight_volume, 1e-10);
+        EXPECT_NEAR(volume(bounded, nullptr), figure_eight_volume, resolved_value_tolerance);
         for (Triangulation *manifold : {canonical, bounded, free_running})
             free_triangulation(manifold);
     }

@@ -27,6 +27,7 @@
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ TEST_P(SubdivisionWithoutFiniteVertices, IsTheManifoldAgain)
     ASSERT_EQ(resolve_after_retriangulation(new_triangulation) == solution_geometric ||
                   randomize_until_geometric(new_triangulation) == solution_geometric,
               true);
-    EXPECT_NEAR(volume(new_triangulation, nullptr), c.volume, 1e-10);
+    EXPECT_NEAR(volume(new_triangulation, nullptr), c.volume, resolved_value_tolerance);
     free_triangulation(new_triangulation);
     free_triangulation(old_triangulation);
 }

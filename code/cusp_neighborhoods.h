@@ -37,7 +37,7 @@ struct CuspNbhdHoroball {
     int cusp_index;
 };
 
-// horoball is NULL when the list is empty.
+// horoball is nullptr when the list is empty.
 struct CuspNbhdHoroballList {
     int num_horoballs;
     CuspNbhdHoroball *horoball;
@@ -51,17 +51,17 @@ struct CuspTriangle {
 };
 
 // --- The handle ---------------------------------------------------------------
-// A new handle, or NULL when the manifold does not qualify: a filling whose
+// A new handle, or nullptr when the manifold does not qualify: a filling whose
 // coefficients are not relatively prime integers, no cusp left complete once
 // the fillable ones are filled, no hyperbolic structure that canonization can
 // use (an unsolved manifold is solved first), or a reach whose shrinking
 // steps run out. Nothing is left allocated then.
 CuspNeighborhoods *initialize_cusp_neighborhoods(Triangulation *manifold);
-// Frees the handle and its triangulation; nothing for NULL.
+// Frees the handle and its triangulation; nothing for nullptr.
 void free_cusp_neighborhoods(CuspNeighborhoods *cusp_neighborhoods);
 
 // Queries. A cusp index that no cusp has is fatal (find_cusp).
-int get_num_cusp_neighborhoods(CuspNeighborhoods *cusp_neighborhoods);  // 0 for NULL
+int get_num_cusp_neighborhoods(CuspNeighborhoods *cusp_neighborhoods);  // 0 for nullptr
 CuspTopology get_cusp_neighborhood_topology(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
 double get_cusp_neighborhood_displacement(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
 Boolean get_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
@@ -117,7 +117,7 @@ CuspNbhdSegmentList *get_cusp_neighborhood_triangulation(CuspNeighborhoods *cusp
 // joined to its neighbour's across every face of the canonical decomposition.
 // The dual points stay in the position records' slots x[h][v][v].
 CuspNbhdSegmentList *get_cusp_neighborhood_Ford_domain(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
-// Nothing for NULL.
+// Nothing for nullptr.
 void free_cusp_neighborhood_segment_list(CuspNbhdSegmentList *segment_list);
 
 // --- Horoballs ----------------------------------------------------------------------
@@ -130,12 +130,12 @@ constexpr int max_tiling_lifts = 100000;
 // far ends of the edges at the cusp and at the fourth vertices of the
 // tetrahedra next to it, whatever the cutoff. The full list takes every
 // horoball of height at least cutoff_height; it draws one rand value per
-// lifted tetrahedron at the cusp. It is NULL for a cutoff that is not finite
+// lifted tetrahedron at the cusp. It is nullptr for a cutoff that is not finite
 // or, once lowered by 1e-6, not above 0, and for one that needs more than
 // max_tiling_lifts lifted tetrahedra.
 CuspNbhdHoroballList *get_cusp_neighborhood_horoballs(CuspNeighborhoods *cusp_neighborhoods, int cusp_index,
                                                       Boolean full_list, double cutoff_height);
-// Nothing for NULL.
+// Nothing for nullptr.
 void free_cusp_neighborhood_horoball_list(CuspNbhdHoroballList *horoball_list);
 // qsort's comparison: ascending radius.
 int compare_horoballs(const void *horoball0, const void *horoball1);

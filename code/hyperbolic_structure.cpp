@@ -698,7 +698,7 @@ double compute_distance_complex(Complex **complex_equations, int num_rows, int n
     double sum = 0.0;
     for (int r = 0; r < num_rows; r++)
         sum += complex_modulus_squared(complex_equations[r][num_columns]);
-    return sqrt(sum);
+    return safe_sqrt(sum);
 }
 
 double compute_distance_real(double **real_equations, int num_rows, int num_columns)
@@ -706,6 +706,6 @@ double compute_distance_real(double **real_equations, int num_rows, int num_colu
     double sum = 0.0;
     for (int r = 0; r < num_rows; r++)
         sum += real_equations[r][num_columns] * real_equations[r][num_columns];
-    return sqrt(sum);
+    return safe_sqrt(sum);
 }
 }  // namespace hyperbolic_structure_steps

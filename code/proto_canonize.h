@@ -5,6 +5,9 @@
 
 #include "kernel.h"
 
+// The first stage on the orbifold solver's Gram data. Only the tests call it:
+// the kernel's callers, canonize and the cusp neighbourhoods, run
+// proto_canonize_by_shapes below in every program.
 // Makes a triangulation with a geometric orbifold structure proto-canonical
 // (no concave face) by cancellations and 2-3 or 3-2 moves that carry the
 // solver's data, the tilts recomputed by my_tilts after every move and every
@@ -13,14 +16,15 @@
 // then as the last randomization and solve left it.
 FuncResult proto_canonize(Triangulation *manifold);
 
-// The form for the shape-parameter structure, which canonize runs in every
-// program (dedup's build of proto_canonize): a structure that is not
-// geometric and complete is validated first, by solving and randomizing
-// (result_failed when none is found), the tilts come from cusp cross
-// sections computed on the complete shapes, the moves carry no solver data,
-// and when anything changed the curves are tidied, both structures polished
-// and the Chern-Simons fudge updated. A concave singular class of order 3
-// that comes first in the edge list is fatal.
+// The form for the shape-parameter structure (dedup's build of
+// proto_canonize), which canonize and the cusp neighbourhoods run in every
+// program: a structure that is not geometric and complete is validated
+// first, by solving and randomizing (result_failed when none is found), the
+// tilts come from cusp cross sections computed on the complete shapes, the
+// moves carry no solver data, and when anything changed the curves are
+// tidied, both structures polished and the Chern-Simons fudge updated. A
+// concave singular class of order 3 that comes first in the edge list is
+// fatal.
 FuncResult proto_canonize_by_shapes(Triangulation *manifold);
 
 // The tilt of tet at face f plus that of the neighbour across it.

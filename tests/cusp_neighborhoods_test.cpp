@@ -31,6 +31,7 @@
 #include "neighborhood_support.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 using namespace cusp_neighborhood_steps;
 
@@ -80,7 +81,7 @@ void expect_figure_eight_row(CuspNeighborhoods *cusp_neighborhoods, const Figure
     EXPECT_NEAR(get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
     EXPECT_EQ(get_cusp_neighborhood_stopper_cusp_index(cusp_neighborhoods, 0), 0);
     EXPECT_NEAR(get_cusp_neighborhood_cusp_volume(cusp_neighborhoods, 0), row.cusp_volume, tolerance);
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, known_value_tolerance);
     EXPECT_EQ(get_cusp_neighborhood_topology(cusp_neighborhoods, 0), torus_cusp);
     EXPECT_FALSE(get_cusp_neighborhood_tie(cusp_neighborhoods, 0));
 
@@ -250,7 +251,7 @@ TEST(CuspNeighborhoods, TheManifoldCopySurvivesTheHandle)
         EXPECT_EQ(cusp->displacement, 0.0);
         EXPECT_EQ(cusp->displacement_exp, 1.0);
     }
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, known_value_tolerance);
     free_triangulation(copy);
     EXPECT_EQ(malloc_calls(), blocks);
 }
@@ -321,7 +322,7 @@ double shortest_translation(Complex meridian, Complex longitude)
 void expect_cusp_of_two_regular_tetrahedra(CuspNeighborhoods *cusp_neighborhoods, double shortest)
 {
     ASSERT_EQ(get_num_cusp_neighborhoods(cusp_neighborhoods), 1);
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-10);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, resolved_value_tolerance);
     EXPECT_NEAR(get_cusp_neighborhood_reach(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
     Complex meridian, longitude;
     get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
@@ -490,17 +491,17 @@ TEST(CuspNeighborhoods, WhiteheadCuspsAreAlike)
     CuspNeighborhoods *cusp_neighborhoods = whitehead_neighborhoods();
     ASSERT_NE(cusp_neighborhoods, nullptr);
     Triangulation *manifold = cusp_neighborhoods->its_triangulation;
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), 3.663862376708876, 1e-12);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), 3.663862376708876, known_value_tolerance);
 
     // An isometry exchanges the cusps: equal reaches, each its own stopper
     // or the other's at the same displacement.
     double reach0 = get_cusp_neighborhood_reach(cusp_neighborhoods, 0);
     double reach1 = get_cusp_neighborhood_reach(cusp_neighborhoods, 1);
-    EXPECT_NEAR(reach0, reach1, 1e-9);
+    EXPECT_NEAR(reach0, reach1, coarse_solve_tolerance);
     EXPECT_GT(reach0, 0.0);
-    EXPECT_NEAR(get_cusp_neighborhood_max_reach(cusp_neighborhoods), reach0, 1e-9);
+    EXPECT_NEAR(get_cusp_neighborhood_max_reach(cusp_neighborhoods), reach0, coarse_solve_tolerance);
     EXPECT_NEAR(get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 0),
-                get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 1), 1e-9);
+                get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 1), coarse_solve_tolerance);
     EXPECT_EQ(position_faults(cusp_neighborhoods), "");
 
     // After one cusp grows, the triangulation is canonical for the new
@@ -535,7 +536,7 @@ TEST(CuspNeighborhoods, TyingPullsTheTiedCuspsDown)
     set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
     EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 0), d0);
     // Alone in its group, the tied cusp reaches as far as it can grow.
-    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), 1e-9);
+    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), coarse_solve_tolerance);
 
     set_cusp_neighborhood_displacement(cusp_neighborhoods, 1, 0.1);
     set_cusp_neighborhood_tie(cusp_neighborhoods, 1, TRUE);
@@ -549,7 +550,7 @@ TEST(CuspNeighborhoods, TyingPullsTheTiedCuspsDown)
     EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 1), together);
     EXPECT_LE(together, manifold->tie_group_reach);
     // At that displacement the two cusps' neighbourhoods touch.
-    EXPECT_NEAR(compute_min_dist(manifold, nullptr, dist_tied_any), 0.0, 1e-9);
+    EXPECT_NEAR(compute_min_dist(manifold, nullptr, dist_tied_any), 0.0, coarse_solve_tolerance);
 
     // Untying changes no displacement; untying the last empties the group.
     set_cusp_neighborhood_tie(cusp_neighborhoods, 0, FALSE);

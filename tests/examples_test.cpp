@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(Examples, OrdertableAndOrdersolveAgree)
         char *end = nullptr;
         double solved_volume = std::strtod(solve.out.c_str() + path.size() + 5, &end);
         double residual = std::strtod(end, nullptr);
-        EXPECT_NEAR(solved_volume, volume, 1e-12) << example;
+        EXPECT_NEAR(solved_volume, volume, known_value_tolerance) << example;
         EXPECT_LE(residual, 1e-7) << example;
     }
 }

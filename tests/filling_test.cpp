@@ -28,6 +28,7 @@
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(FillCusps, EveryCuspOfTheFigureEightKnotComplementGivesTheKnownVolume)
 
         ClosedSolve solve = solve_closed(closed, 20);
         EXPECT_EQ(solve.filled_type, solution_geometric) << c.m << " " << c.l;
-        EXPECT_NEAR(solve.volume, c.volume, 1e-9) << c.m << " " << c.l;
+        EXPECT_NEAR(solve.volume, c.volume, coarse_solve_tolerance) << c.m << " " << c.l;
         free_triangulation(closed);
         free_triangulation(manifold);
     }
@@ -151,7 +152,7 @@ TEST(FillCusps, OneCuspOfOct2GivesItsFilledVolume)
         set_filling(cusp, c.m, c.l);
         ASSERT_EQ(do_Dehn_filling(manifold), solution_geometric);
         const double filled_volume = volume(manifold, nullptr);
-        EXPECT_NEAR(filled_volume, c.volume, 1e-9);
+        EXPECT_NEAR(filled_volume, c.volume, coarse_solve_tolerance);
         const std::string gluings = gluing_fingerprint(manifold);
         std::vector<Boolean> fill_cusp = {FALSE, FALSE};
         fill_cusp[cusp->index] = TRUE;
@@ -166,8 +167,8 @@ TEST(FillCusps, OneCuspOfOct2GivesItsFilledVolume)
         EXPECT_EQ(cusp_at(filled_manifold, 0)->index, 0);
         EXPECT_TRUE(cusp_at(filled_manifold, 0)->is_complete);
         EXPECT_EQ(filled_manifold->solution_type[complete], solution_geometric);
-        EXPECT_NEAR(volume(filled_manifold, nullptr), c.volume, 1e-9);
-        EXPECT_NEAR(volume(filled_manifold, nullptr), filled_volume, 1e-9);
+        EXPECT_NEAR(volume(filled_manifold, nullptr), c.volume, coarse_solve_tolerance);
+        EXPECT_NEAR(volume(filled_manifold, nullptr), filled_volume, coarse_solve_tolerance);
         EXPECT_EQ(first_homology(filled_manifold), c.homology);
 
         // The given triangulation is as it was; its cusps name no record of
@@ -209,7 +210,7 @@ TEST(FillReasonableCusps, LeavesCuspZeroOpenWhenEveryCuspIsFillable)
     EXPECT_EQ(open_cusp->l, 1);
     EXPECT_EQ(filled_manifold->solution_type[complete], solution_geometric);
     EXPECT_EQ(filled_manifold->solution_type[filled], solution_geometric);
-    EXPECT_NEAR(volume(filled_manifold, nullptr), both_filled, 1e-9);
+    EXPECT_NEAR(volume(filled_manifold, nullptr), both_filled, coarse_solve_tolerance);
     EXPECT_EQ(first_homology(filled_manifold), "Z + Z/11");
 
     free_triangulation(filled_manifold);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(Ordersolve, VolumesAtOneOrder)
         EXPECT_EQ(r.err, "") << c.order << " " << c.file;
         SolveLine line = parse_line(r.out, c.file, c.order);
         ASSERT_TRUE(line.well_formed) << r.out;
-        EXPECT_NEAR(line.volume, c.volume, 1e-12) << c.order << " " << c.file;
+        EXPECT_NEAR(line.volume, c.volume, known_value_tolerance) << c.order << " " << c.file;
         EXPECT_LE(line.residual, 1e-7) << c.order << " " << c.file;
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(Ordertable, CellsAreTheVolumesAtOrders2i)
         ASSERT_EQ(row.cells.size(), 4u) << r.out;
         for (int i = 0; i < 4; i++) {
             ASSERT_TRUE(row.cells[i].has_value()) << c.file << " cell " << i << ": " << r.out;
-            EXPECT_NEAR(*row.cells[i], c.volumes[i], 1e-12) << c.file << " cell " << i;
+            EXPECT_NEAR(*row.cells[i], c.volumes[i], known_value_tolerance) << c.file << " cell " << i;
         }
     }
 }

@@ -30,6 +30,7 @@
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(ExchangeRecord, ExportAndImportGiveTheSameTriangulation)
     EXPECT_EQ(data->name, nullptr);
     EXPECT_EQ(data->num_tetrahedra, 2);
     EXPECT_EQ(data->solution_type, solution_geometric);
-    EXPECT_NEAR(data->volume, figure_eight_volume, 1e-12);
+    EXPECT_NEAR(data->volume, figure_eight_volume, known_value_tolerance);
     EXPECT_EQ(data->orientability, oriented);
     EXPECT_EQ(data->num_or_cusps, 1);
     EXPECT_EQ(data->num_nonor_cusps, 0);
@@ -70,8 +71,8 @@ TEST(ExchangeRecord, ExportAndImportGiveTheSameTriangulation)
     EXPECT_EQ(data->cusp_data[0].m, 0.0);
     EXPECT_EQ(data->cusp_data[0].l, 0.0);
     // The filled shape is the regular one.
-    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.real, 0.5, 1e-12);
-    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.imag, 0.8660254037844386, 1e-12);
+    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.real, 0.5, known_value_tolerance);
+    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.imag, 0.8660254037844386, known_value_tolerance);
 
     Triangulation *copy = imported(data);
     ASSERT_NE(copy, nullptr);
@@ -85,7 +86,7 @@ TEST(ExchangeRecord, ExportAndImportGiveTheSameTriangulation)
     EXPECT_EQ(copy->num_cusps, 1);
     EXPECT_EQ(copy->orientability, oriented);
     EXPECT_EQ(copy->solution_type[complete], solution_geometric);
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, known_value_tolerance);
     EXPECT_EQ(invariant_faults(copy, take_baseline(copy)), "");
 
     free_triangulation(copy);
@@ -119,7 +120,7 @@ TEST(ExchangeRecord, TheGiesekingManifoldFromItsGluings)
     ASSERT_EQ(count_the_cusps(manifold), 1);
     EXPECT_EQ(cusp_at(manifold, 0)->topology, Klein_bottle_cusp);
     EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
-    EXPECT_NEAR(volume(manifold, nullptr), gieseking_volume, 1e-12);
+    EXPECT_NEAR(volume(manifold, nullptr), gieseking_volume, known_value_tolerance);
     free_triangulation(manifold);
 }
 
@@ -177,7 +178,7 @@ TEST(ExchangeRecord, AFiniteVertexIsRemovedOnImport)
     if (copy->solution_type[complete] != solution_geometric)
         randomize_until_geometric(copy);
     EXPECT_EQ(copy->solution_type[complete], solution_geometric);
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-10);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, resolved_value_tolerance);
     free_triangulation(copy);
     free_triangulation_data(data);
     free_triangulation(manifold);

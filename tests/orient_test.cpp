@@ -180,7 +180,7 @@ TEST(Orient, MixedOrientationsOfALargerTriangulation)
             fix_peripheral_orientations(manifold);
             SolutionType type = find_complete_hyperbolic_structure(manifold);
             EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
-            EXPECT_NEAR(volume(manifold, nullptr), fixture.volume, 1e-10);
+            EXPECT_NEAR(volume(manifold, nullptr), fixture.volume, resolved_value_tolerance);
             free_triangulation(manifold);
         }
 }

@@ -415,7 +415,7 @@ TEST(ExchangeRecord, CurvesWithinTheRulesAreAccepted)
     Triangulation *gieseking_copy = imported(gieseking_data);
     ASSERT_NE(gieseking_copy, nullptr);
     EXPECT_EQ(curve_counts(gieseking_copy), curve_counts(gieseking));
-    EXPECT_NEAR(volume(gieseking_copy, nullptr), gieseking_volume, 1e-12);
+    EXPECT_NEAR(volume(gieseking_copy, nullptr), gieseking_volume, known_value_tolerance);
 
     Triangulation *manifold = solved_fixture("F1.tri");
     TriangulationData *data = exported(manifold);
@@ -425,7 +425,7 @@ TEST(ExchangeRecord, CurvesWithinTheRulesAreAccepted)
     EXPECT_GT(curve_total(data) + curve_total(data) / factor, max_curve_count_total);
     Triangulation *copy = imported(data);
     ASSERT_NE(copy, nullptr);
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, known_value_tolerance);
 
     free_triangulation(copy);
     free_triangulation_data(data);

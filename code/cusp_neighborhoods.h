@@ -121,18 +121,16 @@ CuspNbhdSegmentList *get_cusp_neighborhood_Ford_domain(CuspNeighborhoods *cusp_n
 void free_cusp_neighborhood_segment_list(CuspNbhdSegmentList *segment_list);
 
 // --- Horoballs ----------------------------------------------------------------------
-// The largest number of lifted tetrahedra the full list develops; a cutoff
-// so small that it would need more gives no list.
-constexpr int max_tiling_lifts = 100000;
-
 // The horoballs below the cusp, by ascending radius, one for each class under
 // the cusp's translations. The quick list (full_list FALSE) takes those at the
 // far ends of the edges at the cusp and at the fourth vertices of the
 // tetrahedra next to it, whatever the cutoff. The full list takes every
 // horoball of height at least cutoff_height; it draws one rand value per
 // lifted tetrahedron at the cusp. It is NULL for a cutoff that is not finite
-// or, once lowered by 1e-6, not above 0, and for one that needs more than
-// max_tiling_lifts lifted tetrahedra.
+// or, once lowered by 1e-6, not above 0. Its size has no bound but memory:
+// the work and memory grow about linearly with the horoballs found, so about
+// as 1 / cutoff_height^2, and running out of memory ends the process as
+// everywhere (uAbortMemoryFull).
 CuspNbhdHoroballList *get_cusp_neighborhood_horoballs(CuspNeighborhoods *cusp_neighborhoods, int cusp_index,
                                                       Boolean full_list, double cutoff_height);
 // Nothing for NULL.

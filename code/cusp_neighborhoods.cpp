@@ -43,9 +43,8 @@ constexpr double reach_tolerance = 1e-6;
 constexpr double canonical_face_bound = -1e-7;
 
 void initialize_cusp_displacements(Triangulation *manifold);
-Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods);
-Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp);
-void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods);
+Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods, int step_bound);
+Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp, int step_bound);
 Cusp *some_tied_cusp(CuspNeighborhoods *cusp_neighborhoods);
 void initialize_cusp_ties(CuspNeighborhoods *cusp_neighborhoods);
 void compute_one_intercusp_distance(EdgeClass *edge);
@@ -71,6 +70,12 @@ template <typename List, typename Item> void free_list_and_array(List *list, Ite
 
 CuspNeighborhoods *initialize_cusp_neighborhoods(Triangulation *manifold)
 {
+    return initialize_cusp_neighborhoods_with_steps(manifold, max_shrink_steps);
+}
+
+CuspNeighborhoods *cusp_neighborhood_steps::initialize_cusp_neighborhoods_with_steps(Triangulation *manifold,
+                                                                                     int step_bound)
+{
     if (!all_Dehn_coefficients_are_relatively_prime_integers(manifold))
         return nullptr;
 
@@ -90,7 +95,7 @@ CuspNeighborhoods *initialize_cusp_neighborhoods(Triangulation *manifold)
     CuspNeighborhoods *cusp_neighborhoods = my_new<CuspNeighborhoods>(1);
     cusp_neighborhoods->its_triangulation = private_triangulation;
 
-    if (!compute_cusp_reaches(cusp_neighborhoods)) {
+    if (!compute_cusp_reaches(cusp_neighborhoods, step_bound)) {
         free_cusp_neighborhoods(cusp_neighborhoods);
         return nullptr;
     }
@@ -221,7 +226,7 @@ void set_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_i
         compute_cusp_stoppers(cusp_neighborhoods);
     }
 
-    compute_tie_group_reach(cusp_neighborhoods);
+    compute_tie_group_reach(cusp_neighborhoods, max_shrink_steps);
 }
 
 // ===========================================================================
@@ -229,10 +234,6 @@ void set_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_i
 // ===========================================================================
 
 namespace cusp_neighborhood_steps {
-
-// Each step moves the other cusps 0.5 further in; a loop that has not met an
-// edge from the cusp to itself once they are 100 in would not meet one.
-int max_shrink_steps = 200;
 
 void compute_intercusp_distances(Triangulation *manifold)
 {
@@ -298,63 +299,7 @@ void stoppers_from_intercusp_distances(Triangulation *manifold)
     }
 }
 
-}  // namespace cusp_neighborhood_steps
-
-namespace {
-
-void initialize_cusp_displacements(Triangulation *manifold)
-{
-    for (Cusp *cusp : all_cusps(manifold))
-        set_displacement(cusp, 0.0);
-}
-
-// FALSE when some cusp's reach ran out of shrinking steps.
-Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods)
-{
-    Triangulation *manifold = cusp_neighborhoods->its_triangulation;
-    manifold->max_reach = 0.0;
-    for (Cusp *cusp : all_cusps(manifold)) {
-        if (!compute_one_reach(cusp_neighborhoods, cusp))
-            return FALSE;
-        if (cusp->reach > manifold->max_reach)
-            manifold->max_reach = cusp->reach;
-    }
-    return TRUE;
-}
-
-// The other cusps of a working copy shrink in steps until an edge from the
-// cusp to itself is (within the tolerance) the shortest edge at it; the reach
-// is half its length. FALSE, with no reach set, when the steps run out.
-Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp)
-{
-    Triangulation *copy;
-    copy_triangulation(cusp_neighborhoods->its_triangulation, &copy);
-    Cusp *counterpart = find_cusp(copy, cusp->index);
-
-    for (int step = 0;; step++) {
-        compute_intercusp_distances(copy);
-        double dist_self = compute_min_dist(copy, counterpart, dist_cusp_self);
-        double dist_any = compute_min_dist(copy, counterpart, dist_cusp_any);
-        if (dist_self < dist_any + reach_tolerance) {
-            cusp->reach = 0.5 * dist_self;
-            free_triangulation(copy);
-            return TRUE;
-        }
-        if (step == max_shrink_steps) {
-            free_triangulation(copy);
-            return FALSE;
-        }
-        for (Cusp *other : all_cusps(copy))
-            if (other != counterpart)
-                set_displacement(other, other->displacement - shrink_step);
-        if (canonize_for_displacements(copy) != result_ok)
-            uFatalError("compute_one_reach", "cusp_neighborhoods");
-    }
-}
-
-// As a cusp's reach, for the tied cusps together against the untied ones;
-// measured from the tied cusps' common displacement, so absolute.
-void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods)
+void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods, int step_bound)
 {
     Triangulation *manifold = cusp_neighborhoods->its_triangulation;
     Cusp *first_tied = some_tied_cusp(cusp_neighborhoods);
@@ -374,13 +319,72 @@ void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods)
             free_triangulation(copy);
             return;
         }
-        if (step == max_shrink_steps)
-            uFatalError("compute_tie_group_reach", "cusp_neighborhoods");
+        // No edge within the group has come out shortest: the group may
+        // shrink but not grow.
+        if (step == step_bound) {
+            manifold->tie_group_reach = first_tied->displacement;
+            free_triangulation(copy);
+            return;
+        }
         for (Cusp *other : all_cusps(copy))
             if (!other->is_tied)
                 set_displacement(other, other->displacement - shrink_step);
         if (canonize_for_displacements(copy) != result_ok)
             uFatalError("compute_tie_group_reach", "cusp_neighborhoods");
+    }
+}
+
+}  // namespace cusp_neighborhood_steps
+
+namespace {
+
+void initialize_cusp_displacements(Triangulation *manifold)
+{
+    for (Cusp *cusp : all_cusps(manifold))
+        set_displacement(cusp, 0.0);
+}
+
+// FALSE when some cusp's reach ran out of shrinking steps.
+Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods, int step_bound)
+{
+    Triangulation *manifold = cusp_neighborhoods->its_triangulation;
+    manifold->max_reach = 0.0;
+    for (Cusp *cusp : all_cusps(manifold)) {
+        if (!compute_one_reach(cusp_neighborhoods, cusp, step_bound))
+            return FALSE;
+        if (cusp->reach > manifold->max_reach)
+            manifold->max_reach = cusp->reach;
+    }
+    return TRUE;
+}
+
+// The other cusps of a working copy shrink in steps until an edge from the
+// cusp to itself is (within the tolerance) the shortest edge at it; the reach
+// is half its length. FALSE, with no reach set, when the steps run out.
+Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp, int step_bound)
+{
+    Triangulation *copy;
+    copy_triangulation(cusp_neighborhoods->its_triangulation, &copy);
+    Cusp *counterpart = find_cusp(copy, cusp->index);
+
+    for (int step = 0;; step++) {
+        compute_intercusp_distances(copy);
+        double dist_self = compute_min_dist(copy, counterpart, dist_cusp_self);
+        double dist_any = compute_min_dist(copy, counterpart, dist_cusp_any);
+        if (dist_self < dist_any + reach_tolerance) {
+            cusp->reach = 0.5 * dist_self;
+            free_triangulation(copy);
+            return TRUE;
+        }
+        if (step == step_bound) {
+            free_triangulation(copy);
+            return FALSE;
+        }
+        for (Cusp *other : all_cusps(copy))
+            if (other != counterpart)
+                set_displacement(other, other->displacement - shrink_step);
+        if (canonize_for_displacements(copy) != result_ok)
+            uFatalError("compute_one_reach", "cusp_neighborhoods");
     }
 }
 

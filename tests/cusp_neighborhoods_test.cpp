@@ -450,18 +450,24 @@ TEST(CuspNeighborhoods, FatalErrors)
 }
 
 // With no shrinking step allowed, a tie group that needs one to meet an edge
-// within itself ends the process.
-TEST(CuspNeighborhoods, ATieGroupReachOutOfStepsIsFatal)
+// within itself gets its present displacement as its reach: the tied cusp
+// may shrink but not grow. With the steps, it reaches as far as alone.
+TEST(CuspNeighborhoods, ATieGroupReachOutOfStepsKeepsTheGroupWhereItIs)
 {
-    expect_fatal_errors({
-        {"one cusp of the Whitehead link complement tied",
-         [] {
-             CuspNeighborhoods *cusp_neighborhoods = neighborhoods_of_fixture("whitehead.tri");
-             max_shrink_steps = 0;
-             set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
-         },
-         "compute_tie_group_reach", "cusp_neighborhoods"},
-    });
+    CuspNeighborhoods *cusp_neighborhoods = neighborhoods_of_fixture("whitehead.tri");
+    ASSERT_NE(cusp_neighborhoods, nullptr);
+    Triangulation *manifold = cusp_neighborhoods->its_triangulation;
+    set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 0.1);
+    set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
+    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), 1e-9);
+
+    compute_tie_group_reach(cusp_neighborhoods, 0);
+    EXPECT_EQ(manifold->tie_group_reach, 0.1);
+    set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 5.0);
+    EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 0), 0.1);
+    set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 0.05);
+    EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 0), 0.05);
+    free_cusp_neighborhoods(cusp_neighborhoods);
 }
 
 // --- Two cusps ---------------------------------------------------------------------
@@ -608,11 +614,7 @@ TEST(CuspNeighborhoods, AReachOutOfStepsRefusesTheManifold)
     Triangulation *manifold = solved_fixture("whitehead.tri");
     ASSERT_NE(manifold, nullptr);
     int blocks = malloc_calls();
-    int saved = max_shrink_steps;
-    max_shrink_steps = 0;
-    CuspNeighborhoods *cusp_neighborhoods = initialize_cusp_neighborhoods(manifold);
-    max_shrink_steps = saved;
-    EXPECT_EQ(cusp_neighborhoods, nullptr);
+    EXPECT_EQ(initialize_cusp_neighborhoods_with_steps(manifold, 0), nullptr);
     EXPECT_EQ(malloc_calls(), blocks);
     free_triangulation(manifold);
 }

@@ -950,6 +950,7 @@ Complex scaled_translation(Cusp *cusp, PeripheralCurve c);
 Complex reduced_by_lattice(Complex delta, Complex meridian, Complex longitude);
 Boolean make_torus_grid(Complex meridian, Complex longitude, double cell_width, TorusGrid *grid);
 void torus_position(const TorusGrid *grid, Complex point, double position[2]);
+long long cell_index(double x);
 long long cell_of(double position, long long cells);
 unsigned long long cell_hash(const long long cell[], int num_coordinates);
 void cull_by_scan(Complex meridian, Complex longitude, CuspNbhdHoroballList *horoball_list);
@@ -1117,10 +1118,17 @@ void torus_position(const TorusGrid *grid, Complex point, double position[2])
     }
 }
 
+// floor(x) as a cell index; 0 for a value that is not finite or too large
+// for one (a lift or centre of NaN, which matches nothing anyway).
+long long cell_index(double x)
+{
+    return std::abs(x) < 4e18 ? static_cast<long long>(floor(x)) : 0;
+}
+
 // The cell of a position in [0, cells]; the end (by rounding) wraps to 0.
 long long cell_of(double position, long long cells)
 {
-    long long cell = static_cast<long long>(position);
+    long long cell = cell_index(position);
     return cell >= cells || cell < 0 ? 0 : cell;
 }
 
@@ -1129,7 +1137,7 @@ long long cell_of(double position, long long cells)
 // cells by the caller; all cells when there are as few.
 void cells_within(double position, double d, long long cells, long long *first, long long *count)
 {
-    long long reach = static_cast<long long>(d) + 1;
+    long long reach = d < static_cast<double>(cells) ? static_cast<long long>(d) + 1 : cells;
     if (2 * reach + 1 >= cells) {
         *first = 0;
         *count = cells;
@@ -1708,10 +1716,10 @@ void lift_cells_round(const LiftCells *cells, const TilingTet *tiling_tet, long 
     lift_position(cells, tiling_tet, position);
     for (int k = 0; k < 4; k++) {
         const Boolean on_torus = k < 2;
-        const double tolerance = on_torus ? lift_tolerance * cells->grid.stretch[k] * static_cast<double>(cells->grid.cells[k])
-                                          : lift_tolerance / lift_cell_width;
-        const long long home = on_torus ? cell_of(position[k], cells->grid.cells[k])
-                                        : static_cast<long long>(floor(position[k]));
+        const double cells_per_unit = on_torus ? cells->grid.stretch[k] * static_cast<double>(cells->grid.cells[k])
+                                               : 1.0 / lift_cell_width;
+        const double tolerance = lift_tolerance * cells_per_unit;
+        const long long home = on_torus ? cell_of(position[k], cells->grid.cells[k]) : cell_index(position[k]);
         count[k] = 0;
         cell[k][count[k]++] = home;
         const double offset = position[k] - floor(position[k]);

@@ -697,7 +697,8 @@ Boolean is_Eisenstein_fraction(Complex w, int n)
             Complex u = complex_mult(q, w);
             double omega_part = 2.0 * u.imag / root3;
             double one_part = u.real + 0.5 * omega_part;
-            if (std::abs(one_part - std::round(one_part)) < 1e-6 && std::abs(omega_part - std::round(omega_part)) < 1e-6)
+            if (std::abs(one_part - std::round(one_part)) < 1e-6 &&
+                std::abs(omega_part - std::round(omega_part)) < 1e-6)
                 return TRUE;
         }
     return FALSE;
@@ -875,7 +876,8 @@ TEST(CuspNbhdFullList, TheCullingKeepsWhatItsRuleKeeps)
     for (int k = 0; k < list->num_horoballs; k++) {
         CuspNbhdHoroball horoball = list->horoball[k];
         horoballs.push_back(horoball);
-        Complex shift = complex_plus(complex_real_mult(next(5) - 2, meridian), complex_real_mult(next(5) - 2, longitude));
+        Complex shift =
+            complex_plus(complex_real_mult(next(5) - 2, meridian), complex_real_mult(next(5) - 2, longitude));
         double angle = 0.1 * next(63);
         double distance = distance_factor[next(4)] * (horoball.radius - 0.001);
         horoball.center = complex_plus(complex_plus(horoball.center, shift),

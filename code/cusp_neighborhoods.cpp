@@ -919,7 +919,7 @@ struct LiftSlot {
 };
 
 struct LiftCells {
-    Boolean in_use;  // FALSE when the translations span no lattice
+    Boolean in_use;  // FALSE when the translations span no lattice, or after a key of NaN
     TorusGrid grid;
     LiftSlot *slot;
     unsigned long long num_slots;  // a power of two
@@ -953,6 +953,7 @@ void torus_position(const TorusGrid *grid, Complex point, double position[2]);
 long long cell_index(double x);
 long long cell_of(double position, long long cells);
 unsigned long long cell_hash(const long long cell[], int num_coordinates);
+Boolean sorted_by_radius(const CuspNbhdHoroballList *horoball_list);
 void cull_by_scan(Complex meridian, Complex longitude, CuspNbhdHoroballList *horoball_list);
 
 // The kept horoballs of the culling, by cell. The cells are as wide as twice
@@ -1020,7 +1021,8 @@ void cull_duplicate_horoballs(Cusp *cusp, CuspNbhdHoroballList *horoball_list)
     HoroballCells cells;
     cells.meridian = scaled_translation(cusp, M);
     cells.longitude = scaled_translation(cusp, L);
-    if (horoball_list->num_horoballs == 0 || !make_torus_grid(cells.meridian, cells.longitude, 1.0, &cells.grid)) {
+    if (horoball_list->num_horoballs == 0 || !sorted_by_radius(horoball_list) ||
+        !make_torus_grid(cells.meridian, cells.longitude, 1.0, &cells.grid)) {
         cull_by_scan(cells.meridian, cells.longitude, horoball_list);
         return;
     }
@@ -1170,8 +1172,20 @@ unsigned long long cell_hash(const long long cell[], int num_coordinates)
 
 // --- The culling's cells ------------------------------------------------------------
 
-// Each kept horoball against every kept one of the window: for translations
-// that span no lattice, where the grid cannot be drawn.
+// The window of the culling is a stretch of the kept horoballs only when
+// their radii ascend (and none is NaN, which ends the scan of the window).
+Boolean sorted_by_radius(const CuspNbhdHoroballList *horoball_list)
+{
+    for (int i = 0; i < horoball_list->num_horoballs; i++)
+        if (std::isnan(horoball_list->horoball[i].radius) ||
+            (i > 0 && horoball_list->horoball[i].radius < horoball_list->horoball[i - 1].radius))
+            return FALSE;
+    return TRUE;
+}
+
+// Each kept horoball against the kept ones from the last backwards, down to
+// the first of radius below the window: for a list that is not sorted, and
+// for translations that span no lattice, where the grid cannot be drawn.
 void cull_by_scan(Complex meridian, Complex longitude, CuspNbhdHoroballList *horoball_list)
 {
     CuspNbhdHoroball *horoball = horoball_list->horoball;
@@ -1416,7 +1430,9 @@ void add_tiling_tet_to_tree(TilingTet **root, TilingTet *tiling_tet)
 }
 
 // A lift kept for the rest of the development: on the list of those made,
-// and on the tree once the tree is grown.
+// and on the tree once the tree is grown. A key of NaN (corners of NaN) stops
+// every later tree walk from going below the lift, which the cells cannot
+// follow: from then on the walk answers every repeat search.
 void keep_lift(Tiling *tiling, TilingTet *tiling_tet)
 {
     tiling_tet->next_made = nullptr;
@@ -1424,6 +1440,8 @@ void keep_lift(Tiling *tiling, TilingTet *tiling_tet)
     tiling->last_made = &tiling_tet->next_made;
     if (tiling->tree_grown)
         add_tiling_tet_to_tree(&tiling->tree, tiling_tet);
+    if (std::isnan(tiling_tet->key))
+        tiling->lift_cells.in_use = FALSE;
 }
 
 // The key tree of every lift kept so far, grown when first asked for: the

@@ -853,8 +853,8 @@ int cull_by_the_rule(Complex meridian, Complex longitude, std::vector<CuspNbhdHo
 // figure-eight's horoballs above 0.02 together with copies of them moved by
 // translations and then by distances about the culling's margin, radii a
 // little changed, and with small horoballs near one another: in the basis of
-// the translations the picture has, and in a skewed basis of the same
-// lattice.
+// the translations the picture has, in a skewed basis of the same lattice,
+// and on the list in descending order, which the entry never gives.
 TEST(CuspNbhdFullList, TheCullingKeepsWhatItsRuleKeeps)
 {
     CuspNeighborhoods *cusp_neighborhoods = neighborhoods_at_reach("F1.tri", 0);
@@ -891,28 +891,37 @@ TEST(CuspNbhdFullList, TheCullingKeepsWhatItsRuleKeeps)
     }
     qsort(horoballs.data(), horoballs.size(), sizeof(CuspNbhdHoroball), compare_horoballs);
 
-    struct BasisCase {
+    // The largest 800 only: against a list in descending order every kept
+    // horoball is in the window.
+    std::vector<CuspNbhdHoroball> descending(horoballs.rbegin(), horoballs.rbegin() + 800);
+
+    struct CullCase {
         const char *name;
         Complex meridian;
+        const std::vector<CuspNbhdHoroball> *horoballs;
     };
-    const BasisCase bases[] = {{"the picture's basis", meridian},
-                               {"a skewed basis", complex_plus(meridian, complex_real_mult(3.0, longitude))}};
-    for (const BasisCase &basis : bases) {
-        SCOPED_TRACE(basis.name);
+    const CullCase cases[] = {
+        {"the picture's basis", meridian, &horoballs},
+        {"a skewed basis", complex_plus(meridian, complex_real_mult(3.0, longitude)), &horoballs},
+        {"descending radii", meridian, &descending},
+    };
+    for (const CullCase &c : cases) {
+        SCOPED_TRACE(c.name);
         Cusp cusp;
         initialize_cusp(&cusp);
-        cusp.translation[M] = basis.meridian;
+        cusp.translation[M] = c.meridian;
         cusp.translation[L] = longitude;
         cusp.displacement_exp = 1.0;
 
-        std::vector<CuspNbhdHoroball> expected = horoballs;
-        expected.resize(cull_by_the_rule(basis.meridian, longitude, expected));
-        std::vector<CuspNbhdHoroball> culled = horoballs;
+        std::vector<CuspNbhdHoroball> expected = *c.horoballs;
+        expected.resize(cull_by_the_rule(c.meridian, longitude, expected));
+        std::vector<CuspNbhdHoroball> culled = *c.horoballs;
         CuspNbhdHoroballList culled_list = {static_cast<int>(culled.size()), culled.data()};
         cull_duplicate_horoballs(&cusp, &culled_list);
         ASSERT_EQ(culled_list.num_horoballs, static_cast<int>(expected.size()));
-        EXPECT_GT(expected.size(), 2600u);
-        EXPECT_LT(expected.size(), horoballs.size() - 1000);
+        // A tenth dropped at least, half kept.
+        EXPECT_LT(expected.size(), c.horoballs->size() - c.horoballs->size() / 10);
+        EXPECT_GT(expected.size(), c.horoballs->size() / 2);
         for (size_t k = 0; k < expected.size(); k++)
             ASSERT_EQ(std::memcmp(&culled[k], &expected[k], sizeof(CuspNbhdHoroball)), 0) << k;
     }

@@ -175,7 +175,8 @@ void stoppers_from_intercusp_distances(Triangulation *manifold);
 // A and B on the two sides there: as many as the smaller count, with B's sign.
 int corner_flow(int A, int B);
 // Drops from a list sorted by radius each horoball that repeats a kept one up
-// to the cusp's translations.
+// to the cusp's translations, in time about linear in the list's length (a
+// list that is not sorted is compared pair by pair within the window).
 void cull_duplicate_horoballs(Cusp *cusp, CuspNbhdHoroballList *horoball_list);
 }  // namespace cusp_neighborhood_steps
 

@@ -230,22 +230,27 @@ TEST(FillReasonableCusps, NoFillableCuspGivesACopy)
 }
 
 // An array without a TRUE entry gives a copy with the given name, not the
-// new one.
+// new one. Only an entry of exactly TRUE asks for a filling, as close_cusps
+// fills no other: an entry of 2 does not, so the only cusp, fillable, is
+// not counted as filled (which would end the process: no cusp left open).
 TEST(FillCusps, NoCuspToFillGivesACopyWithTheGivenName)
 {
-    Triangulation *manifold = solved_fixture("F1.tri");
-    const char given_name[] = "figure eight";
-    manifold->name = my_new<char>(sizeof given_name);
-    for (size_t k = 0; k < sizeof given_name; k++)
-        manifold->name[k] = given_name[k];
-    set_filling(cusp_at(manifold, 0), 5, 1);
-    const Boolean fill_cusp[1] = {FALSE};
-    Triangulation *copy = fill_cusps(manifold, fill_cusp, "unused", FALSE);
-    EXPECT_STREQ(copy->name, "figure eight");
-    EXPECT_EQ(gluing_fingerprint(copy), gluing_fingerprint(manifold));
-    EXPECT_EQ(copy->num_cusps, 1);
-    free_triangulation(copy);
-    free_triangulation(manifold);
+    for (Boolean entry : {FALSE, static_cast<Boolean>(2)}) {
+        SCOPED_TRACE(static_cast<int>(entry));
+        Triangulation *manifold = solved_fixture("F1.tri");
+        const char given_name[] = "figure eight";
+        manifold->name = my_new<char>(sizeof given_name);
+        for (size_t k = 0; k < sizeof given_name; k++)
+            manifold->name[k] = given_name[k];
+        set_filling(cusp_at(manifold, 0), 5, 1);
+        const Boolean fill_cusp[1] = {entry};
+        Triangulation *copy = fill_cusps(manifold, fill_cusp, "unused", FALSE);
+        EXPECT_STREQ(copy->name, "figure eight");
+        EXPECT_EQ(gluing_fingerprint(copy), gluing_fingerprint(manifold));
+        EXPECT_EQ(copy->num_cusps, 1);
+        free_triangulation(copy);
+        free_triangulation(manifold);
+    }
 }
 
 // A triangulation never solved gives one without shapes.

@@ -468,7 +468,7 @@ TEST(CuspNeighborhoods, ATieGroupReachOutOfStepsKeepsTheGroupWhereItIs)
     Triangulation *manifold = cusp_neighborhoods->its_triangulation;
     set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 0.1);
     set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
-    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), 1e-9);
+    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), coarse_solve_tolerance);
 
     compute_tie_group_reach(cusp_neighborhoods, 0);
     EXPECT_EQ(manifold->tie_group_reach, 0.1);

@@ -3,7 +3,8 @@
 // that the meridian is 1, is spanned by 1 and s. Reducing that pair gives a
 // basis whose meridian is a shortest lattice vector and whose shape lies in
 // the half-strip -1/2 < Re <= 1/2, |s| >= 1 (Re >= 0 on the unit circle), up
-// to the module's tolerance. Every basis change returned has determinant 1,
+// to the module's tolerance, which a reduction step takes relative to the
+// shorter vector of its pair. Every basis change returned has determinant 1,
 // or is the zero matrix when the shape has no lattice to reduce or its basis
 // change does not fit.
 

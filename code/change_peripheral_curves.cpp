@@ -3,7 +3,10 @@
 // longitude, and everything expressed in that basis follows: the curve
 // counts, the Dehn filling coefficients (the filling curve stays the same
 // curve), the holonomies and the cusp shapes. Nothing changes unless every
-// matrix passes the determinant test.
+// matrix passes the determinant test and every new curve count fits in an
+// int.
+
+#include <climits>
 
 #include "kernel.h"
 #include "change_peripheral_curves.h"
@@ -29,7 +32,11 @@ const MatrixInt22 *matrix_of(Triangulation *manifold, const Cusp *cusp, const Ma
     return &change_matrices[cusp->index];
 }
 
-void change_curves(Triangulation *manifold, const MatrixInt22 change_matrices[])
+// The new curve counts, each row of a cusp's matrix applied to the old
+// (M, L) counts. They are written only when write_counts is TRUE; the
+// result is FALSE when a count would leave int, so that a first call
+// without writing tells whether all of them fit.
+Boolean change_curves(Triangulation *manifold, const MatrixInt22 change_matrices[], Boolean write_counts)
 {
     for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (int v = 0; v < 4; v++) {
@@ -39,12 +46,17 @@ void change_curves(Triangulation *manifold, const MatrixInt22 change_matrices[])
             const MatrixInt22 &a = *matrix;
             for (int h = 0; h < 2; h++)
                 for (int f = 0; f < 4; f++) {
-                    int old_m = tet->curve[M][h][v][f];
-                    int old_l = tet->curve[L][h][v][f];
-                    tet->curve[M][h][v][f] = a[0][0] * old_m + a[0][1] * old_l;
-                    tet->curve[L][h][v][f] = a[1][0] * old_m + a[1][1] * old_l;
+                    long long old_counts[2] = {tet->curve[M][h][v][f], tet->curve[L][h][v][f]};
+                    for (int c = M; c <= L; c++) {
+                        long long count = a[c][0] * old_counts[M] + a[c][1] * old_counts[L];
+                        if (count < INT_MIN || count > INT_MAX)
+                            return FALSE;
+                        if (write_counts)
+                            tet->curve[c][h][v][f] = static_cast<int>(count);
+                    }
                 }
         }
+    return TRUE;
 }
 
 void change_cusp_data(Cusp *cusp, const MatrixInt22 &a)
@@ -83,7 +95,10 @@ FuncResult change_peripheral_curves(Triangulation *manifold, const MatrixInt22 c
             uFatalError("change_peripheral_curves", "change_peripheral_curves");
     }
 
-    change_curves(manifold, change_matrices);
+    // Counts that would leave int are refused as a bad matrix is.
+    if (!change_curves(manifold, change_matrices, FALSE))
+        return result_bad_input;
+    change_curves(manifold, change_matrices, TRUE);
     for (Cusp *cusp : all_cusps(manifold)) {
         const MatrixInt22 *a = matrix_of(manifold, cusp, change_matrices);
         if (a != nullptr)

@@ -8,7 +8,8 @@
 #include "kernel.h"
 
 // change_matrices has num_cusps entries, indexed by cusp index. Any
-// determinant other than 1 gives result_bad_input and changes nothing.
+// determinant other than 1, or a new curve count beyond int, gives
+// result_bad_input and changes nothing.
 FuncResult change_peripheral_curves(Triangulation *manifold, const MatrixInt22 change_matrices[]);
 
 #endif

@@ -30,9 +30,12 @@ int longest_side(Tetrahedron *tet)
     return the_longest_side;
 }
 
+// A shape in the lower half plane (a degenerate structure's) has no modulus,
+// and asking for one must not end the process: it reads as Zero, as an
+// unknown shape does.
 Complex modulus_if_known(Complex shape, int precision)
 {
-    return precision <= 0 ? Zero : cusp_modulus(shape);
+    return precision <= 0 || shape.imag < 0.0 ? Zero : cusp_modulus(shape);
 }
 
 void report_no_shape(double *shape_rect_real, double *shape_rect_imag, double *shape_log_real,

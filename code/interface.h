@@ -27,6 +27,9 @@ int get_max_singularity(Triangulation *manifold);
 int get_num_edge_classes(Triangulation *manifold, int edge_class_order, Boolean greater_than_or_equal);
 
 // Every output pointer may be nullptr.
+// A modulus is the shape in its shortest basis, or Zero when the shape's
+// precision is 0 or less or the shape lies in the lower half plane
+// (Im < 0), as a degenerate structure's may; a flat shape gives Infinity.
 void get_cusp_info(Triangulation *manifold, int cusp_index, CuspTopology *topology, Boolean *is_complete, double *m,
                    double *l, Complex *initial_shape, Complex *current_shape, int *initial_shape_precision,
                    int *current_shape_precision, Complex *initial_modulus, Complex *current_modulus);

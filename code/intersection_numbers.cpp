@@ -5,6 +5,7 @@
 // once for the strands of set 0 that turn round each corner. The curves
 // themselves are never changed here.
 
+#include <climits>
 #include <cstdlib>
 
 #include "kernel.h"
@@ -37,22 +38,24 @@ void zero_intersection_numbers(Triangulation *manifold)
                 cusp->intersection_number[i][j] = 0;
 }
 
-// Every triangle side where a set-0 curve leaves, and every corner round
-// which set-0 strands turn, adds its crossings with set 1.
-void add_crossings(Tetrahedron *tet)
+// Every triangle side at the cusp where a set-0 curve leaves, and every
+// corner round which set-0 strands turn, adds its crossings with set 1. The
+// products are formed in long long: counts that int holds (a change of basis
+// may make them millions) square past int's range long before the sum comes
+// back to a small intersection number.
+void add_crossings(Tetrahedron *tet, Cusp *cusp, long long number[2][2])
 {
     const int (*set0)[2][4][4] = tet->scratch_curve[0];
     const int (*set1)[2][4][4] = tet->scratch_curve[1];
     for (VertexIndex v = 0; v < 4; v++)
         for (FaceIndex f = 0; f < 4; f++) {
-            if (f == v)
+            if (f == v || tet->cusp[v] != cusp)
                 continue;
-            int (*number)[2] = tet->cusp[v]->intersection_number;
             for (int h = 0; h < 2; h++) {
                 FaceIndex g = corner_side(v, f, h);
                 for (int i = 0; i < 2; i++) {
-                    int leaving = set0[i][h][v][f] > 0 ? set0[i][h][v][f] : 0;
-                    int flow = corner_flow(set0[i][h][v][f], set0[i][h][v][g]);
+                    long long leaving = set0[i][h][v][f] > 0 ? set0[i][h][v][f] : 0;
+                    long long flow = corner_flow(set0[i][h][v][f], set0[i][h][v][g]);
                     for (int j = 0; j < 2; j++)
                         number[i][j] += leaving * set1[j][h][v][f] + flow * set1[j][h][v][g];
                 }
@@ -82,6 +85,18 @@ void copy_curves_to_scratch(Triangulation *manifold, int which_set, Boolean doub
 void compute_intersection_numbers(Triangulation *manifold)
 {
     zero_intersection_numbers(manifold);
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        add_crossings(tet);
+    // Cusp by cusp, so that each sum is held whole before it is stored.
+    for (Cusp *cusp : all_cusps(manifold)) {
+        long long number[2][2] = {{0, 0}, {0, 0}};
+        for (Tetrahedron *tet : all_tetrahedra(manifold))
+            add_crossings(tet, cusp, number);
+        for (int i = 0; i < 2; i++)
+            for (int j = 0; j < 2; j++) {
+                // A total beyond int comes only from curves far longer than
+                // any basis the kernel makes: refused rather than wrapped.
+                if (number[i][j] > INT_MAX || number[i][j] < INT_MIN)
+                    uFatalError("compute_intersection_numbers", "intersection_numbers");
+                cusp->intersection_number[i][j] = static_cast<int>(number[i][j]);
+            }
+    }
 }

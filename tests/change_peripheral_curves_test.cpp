@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <complex>
 #include <cstring>
 #include <vector>
@@ -188,6 +190,43 @@ TEST(ChangePeripheralCurves, RefusedChangesLeaveEverything)
         EXPECT_EQ(record_bytes(manifold), before);
         free_triangulation(manifold);
     }
+}
+
+TEST(ChangePeripheralCurves, CountsBeyondIntAreRefused)
+{
+    // The shear M + k L on the figure-eight: the largest k whose new
+    // meridian counts all fit in an int is taken, and k + 1 is refused with
+    // nothing changed, as is the shear by INT_MAX.
+    Triangulation *manifold = filled_figure_eight();
+    const std::vector<int> counts = curve_counts(manifold);
+    long long largest_fitting = INT_MAX;
+    for (size_t k = 0; k < counts.size(); k++) {
+        if (k % 64 >= 32 || counts[k + 32] == 0)
+            continue;
+        long long m = counts[k], l = counts[k + 32];
+        long long room = l > 0 ? (INT_MAX - m) / l : (static_cast<long long>(INT_MIN) - m) / l;
+        largest_fitting = std::min(largest_fitting, room);
+    }
+    ASSERT_GT(largest_fitting, 1000);
+    ASSERT_LT(largest_fitting, INT_MAX);
+
+    const MatrixInt22 too_far = {{1, static_cast<int>(largest_fitting + 1)}, {0, 1}};
+    const MatrixInt22 int_max = {{1, INT_MAX}, {0, 1}};
+    for (const MatrixInt22 *refused : {&too_far, &int_max}) {
+        std::vector<unsigned char> before = record_bytes(manifold);
+        EXPECT_EQ(change_peripheral_curves(manifold, refused), result_bad_input);
+        EXPECT_EQ(record_bytes(manifold), before);
+    }
+
+    const int k = static_cast<int>(largest_fitting);
+    const MatrixInt22 fitting = {{1, k}, {0, 1}};
+    ASSERT_EQ(change_peripheral_curves(manifold, &fitting), result_ok);
+    std::vector<int> after = curve_counts(manifold);
+    for (size_t j = 0; j < after.size(); j++) {
+        long long expected = j % 64 < 32 ? counts[j] + static_cast<long long>(k) * counts[j + 32] : counts[j];
+        EXPECT_EQ(after[j], expected) << j;
+    }
+    free_triangulation(manifold);
 }
 
 TEST(ChangePeripheralCurves, KleinBottleAdmitsOnlyPlusMinusIdentity)

@@ -179,16 +179,39 @@ TEST(GetCuspInfo, FieldsShapesAndModuli)
                           nullptr, nullptr);
         },
         "find_cusp", "find_cusp");
-    // A shape in the lower half plane has no modulus.
-    expect_fatal_error(
-        [manifold] {
-            Cusp *c = first_cusp(manifold);
-            c->cusp_shape[complete] = {0.3, -1.0};
-            Complex modulus;
-            get_cusp_info(manifold, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          &modulus, nullptr);
-        },
-        "cusp_modulus", "cusp_modulus");
+    free_triangulation(manifold);
+}
+
+TEST(GetCuspInfo, ShapesWithoutAModulus)
+{
+    // A shape in the lower half plane, as degenerate structures have, has no
+    // modulus and reads as Zero, whatever its precision; a flat shape spans
+    // no lattice and reads as Infinity. Neither ends the process.
+    struct NoModulusCase {
+        Complex shape;
+        Complex modulus;
+    };
+    const NoModulusCase cases[] = {
+        {{0.3, -1.0}, Zero},
+        {{-5.0, -1e-12}, Zero},
+        {{2.0, 0.0}, Infinity},
+    };
+    Triangulation *manifold = solved_fixture("F1.tri");
+    Cusp *cusp = first_cusp(manifold);
+    for (const NoModulusCase &c : cases) {
+        SCOPED_TRACE(c.shape.imag);
+        cusp->cusp_shape[complete] = c.shape;
+        cusp->cusp_shape[filled] = c.shape;
+        cusp->shape_precision[complete] = 12;
+        cusp->shape_precision[filled] = 3;
+        Complex initial_modulus = One, current_modulus = One;
+        get_cusp_info(manifold, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      &initial_modulus, &current_modulus);
+        EXPECT_EQ(initial_modulus.real, c.modulus.real);
+        EXPECT_EQ(initial_modulus.imag, c.modulus.imag);
+        EXPECT_EQ(current_modulus.real, c.modulus.real);
+        EXPECT_EQ(current_modulus.imag, c.modulus.imag);
+    }
     free_triangulation(manifold);
 }
 

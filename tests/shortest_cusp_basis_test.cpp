@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <iomanip>
 #include <numeric>
 #include <random>
 
@@ -21,7 +22,6 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
-#include "tolerances.h"
 
 namespace {
 
@@ -50,6 +50,18 @@ const ModulusCase modulus_cases[] = {
     {"1000 + i", {1000, 1}, {0, 1}, {1, 0, -1000, 1}},
     {"long meridian", {0, 0.25}, {0, 4}, {0, 1, -1, 0}},
     {"a million and i", {1e6, 1}, {0, 1}, {1, 0, -1000000, 1}},
+    {"the long thin lattice of 1 and 2.1e6 + i", {2.1e6, 1}, {0, 1}, {1, 0, -2100000, 1}},
+    // A square lattice met in a rhombic basis: 1 - 3 s and s are equally
+    // short, and the rule keeps the former as the meridian.
+    {"rhombic basis of a square lattice", {0.3, 0.1}, {0, 1}, {1, -3, 0, 1}},
+    // Re s = 1/2 + d: s - 1 is shorter by about d / sqrt 5, which the rule
+    // takes only beyond its tolerance.
+    {"real part 1/2 + 2.4e-11", {0.5 + 2.4e-11, 1}, {0.5 + 2.4e-11, 1}, {1, 0, 0, 1}},
+    {"real part 1/2 + 3e-11", {0.5 + 3e-11, 1}, {-0.5 + 3e-11, 1}, {1, 0, -1, 1}},
+    // The lattice of 1 and 1e-9 + 1e-10 i has the shape itself as its
+    // shortest vector; the other side is -1 + 990099010 s, and the shape in
+    // that basis is 990099010 - 1/s = 10/101 + i 1e8/1.01.
+    {"a short longitude", {1e-9, 1e-10}, {10.0 / 101, 1e8 / 1.01}, {0, 1, -1, 990099010}},
 };
 
 }  // namespace
@@ -61,27 +73,181 @@ TEST(ShortestCuspBasis, KnownModuli)
         MatrixInt22 basis;
         shortest_cusp_basis(c.shape, basis);
         EXPECT_EQ(entries(basis), c.basis);
+        // The real part for the short longitude is a difference of two
+        // numbers near 1e9, divided by |s| = 1e-9.
+        double real_tolerance = std::abs(as_std(c.shape)) < 1e-6 ? 1e-6 : 1e-12;
         Complex modulus = cusp_modulus(c.shape);
-        EXPECT_NEAR(modulus.real, c.modulus.real, known_value_tolerance);
-        EXPECT_NEAR(modulus.imag, c.modulus.imag, known_value_tolerance);
+        EXPECT_NEAR(modulus.real, c.modulus.real, real_tolerance);
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-12 * std::fmax(1.0, c.modulus.imag));
     }
 }
 
 TEST(ShortestCuspBasis, NoLatticeGivesTheZeroMatrix)
 {
-    // A flat shape, and shapes whose reduction would take about 1e12 and
-    // 1e9 one-row steps: none has a basis, and none takes long.
-    const Complex shapes[] = {{3, 0}, {0, 1e-11}, {-5, -2e-11}, {1e12, 1}, {1e-9, 1e-10}, {-1e12, 3}};
+    // Shapes whose imaginary part is below the tolerance, 2.220446049250313e-11.
+    const Complex shapes[] = {{3, 0}, {0, 1e-11}, {-5, -2e-11}, {1e6, 2.22e-11}};
     for (Complex shape : shapes) {
         SCOPED_TRACE(shape.real);
-        auto start = std::chrono::steady_clock::now();
         MatrixInt22 basis;
         shortest_cusp_basis(shape, basis);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
         EXPECT_EQ(entries(basis), std::vector<int>({0, 0, 0, 0}));
         Complex modulus = cusp_modulus(shape);
         EXPECT_EQ(modulus.real, Infinity.real);
         EXPECT_EQ(modulus.imag, Infinity.imag);
+    }
+}
+
+TEST(ShortestCuspBasis, LongLatticesHaveTheirModuli)
+{
+    // Lattices whose reduction takes about 1e12 one-row steps: the lattice of
+    // 1 and 1e12 + i holds i, and that of 1 and -1e12 + 3i holds 3i. Their
+    // shortest bases have an entry beyond int, so the basis is the zero
+    // matrix while the modulus is still found. Just above the tolerance,
+    // 2.3e-11 i is a lattice whose meridian is the longitude.
+    struct LongCase {
+        Complex shape;
+        Complex modulus;
+        std::vector<int> basis;
+    };
+    const LongCase cases[] = {
+        {{1e12, 1}, {0, 1}, {0, 0, 0, 0}},
+        {{-1e12, 3}, {0, 3}, {0, 0, 0, 0}},
+        {{1e15, 0.5}, {0, 2}, {0, 0, 0, 0}},
+        {{0, 2.3e-11}, {0, 1 / 2.3e-11}, {0, 1, -1, 0}},
+    };
+    auto start = std::chrono::steady_clock::now();
+    for (const LongCase &c : cases) {
+        SCOPED_TRACE(c.shape.real);
+        MatrixInt22 basis;
+        shortest_cusp_basis(c.shape, basis);
+        EXPECT_EQ(entries(basis), c.basis);
+        Complex modulus = cusp_modulus(c.shape);
+        EXPECT_NEAR(modulus.real, c.modulus.real, 1e-12);
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-12 * c.modulus.imag);
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+}
+
+namespace {
+// The reduction as its rule is written: passes of single row steps, each
+// comparing stored moduli against the absolute tolerance, then the exchange
+// and the move into the half-strip. FALSE when it takes more passes than
+// max_passes.
+const double tolerance = 2.220446049250313e-11;
+
+Boolean reduce_pass_by_pass(Complex shape, long long m[2][2], long max_passes)
+{
+    m[0][0] = m[1][1] = 1;
+    m[0][1] = m[1][0] = 0;
+    Complex u = One, v = shape;
+    double mod_u = complex_modulus(u), mod_v = complex_modulus(v);
+    auto add_row = [m](int target, int source, int sign) {
+        m[target][0] += sign * m[source][0];
+        m[target][1] += sign * m[source][1];
+    };
+    auto exchange_rows = [m] {
+        for (int j = 0; j < 2; j++) {
+            long long old_row_0 = m[0][j];
+            m[0][j] = m[1][j];
+            m[1][j] = -old_row_0;
+        }
+    };
+    for (long pass = 0;; pass++) {
+        if (pass == max_passes)
+            return FALSE;
+        bool progress = false;
+        Complex w = complex_plus(u, v);
+        double mod_w = complex_modulus(w);
+        if (mod_u - mod_w > tolerance) {
+            u = w, mod_u = mod_w, progress = true;
+            add_row(0, 1, 1);
+        } else if (mod_v - mod_w > tolerance) {
+            v = w, mod_v = mod_w, progress = true;
+            add_row(1, 0, 1);
+        }
+        w = complex_minus(u, v);
+        mod_w = complex_modulus(w);
+        if (mod_u - mod_w > tolerance) {
+            u = w, mod_u = mod_w, progress = true;
+            add_row(0, 1, -1);
+        } else if (mod_v - mod_w > tolerance) {
+            v = complex_minus(v, u), mod_v = mod_w, progress = true;
+            add_row(1, 0, -1);
+        }
+        if (!progress)
+            break;
+    }
+    if (mod_u > mod_v + tolerance) {
+        exchange_rows();
+        Complex old_u = u;
+        u = v;
+        v = complex_negate(old_u);
+    }
+    Complex t = complex_div(v, u);
+    if (t.real < -(0.5 - tolerance)) {
+        t.real = 0.5;
+        add_row(1, 0, 1);
+    }
+    if (complex_modulus(t) < 1.0 + tolerance && t.real < -tolerance)
+        exchange_rows();
+    return TRUE;
+}
+
+void expect_pass_by_pass_basis(Complex shape)
+{
+    long long expected[2][2];
+    ASSERT_TRUE(reduce_pass_by_pass(shape, expected, 3000000));
+    MatrixInt22 basis;
+    shortest_cusp_basis(shape, basis);
+    EXPECT_EQ(std::vector<long long>({basis[0][0], basis[0][1], basis[1][0], basis[1][1]}),
+              std::vector<long long>({expected[0][0], expected[0][1], expected[1][0], expected[1][1]}));
+}
+}  // namespace
+
+TEST(ShortestCuspBasis, SameBasisAsPassByPass)
+{
+    // Shapes on the edges of the half-strip, where the rule picks one of
+    // two equally short bases, and just inside or outside them by a few
+    // tolerances; each also moved by whole meridians, so that the long run
+    // of steps back to it ends right at the tie. Then shapes whose meridian
+    // is not the shortest vector, and the long thin lattice.
+    const double hexagonal = 0.8660254037844386;
+    const Complex ties[] = {
+        {0.5, 1}, {-0.5, 1}, {0.5, hexagonal}, {-0.5, hexagonal}, {-0.28, 0.96}, {0, 1},
+        {0.5 + 1e-12, 1}, {0.5 + 2.4e-11, 1}, {0.5 + 3e-11, 1}, {0.5 + 1e-10, 1},
+        {-0.5 - 3e-11, 1}, {-0.5 - 1e-11, 1}, {-0.5 + 1e-11, 1}, {-0.5 + 3e-11, 1},
+        {-1e-12, 1}, {-1e-10, 1}, {1e-10, 1},
+        // Left of the axis near the unit circle: radius 1 + 1e-11 and
+        // 1 - 1e-11 are on it within the tolerance, 1 + 5e-11 and 1 - 3e-11
+        // are not.
+        {-0.1, std::sqrt((1 + 1e-11) * (1 + 1e-11) - 0.01)},
+        {-0.1, std::sqrt((1 + 5e-11) * (1 + 5e-11) - 0.01)},
+        {-0.1, std::sqrt((1 - 1e-11) * (1 - 1e-11) - 0.01)},
+        {-0.1, std::sqrt((1 - 3e-11) * (1 - 3e-11) - 0.01)},
+    };
+    for (Complex tie : ties)
+        for (double shift : {0.0, 1.0, -1.0, 7.0, -1000.0, 4321.0}) {
+            Complex shape = {tie.real + shift, tie.imag};
+            SCOPED_TRACE(testing::Message() << std::setprecision(17) << shape.real << " + " << shape.imag << " i");
+            expect_pass_by_pass_basis(shape);
+        }
+
+    // For -0.9 + 0.3i, u + v is shorter than both u and v, and the rule
+    // replaces u; in all of these the meridian is replaced at some step.
+    const Complex shorter_than_the_meridian[] = {{-0.9, 0.3}, {0.3, 0.1}, {0.5, 0.5}, {0.25, 0.25},
+                                                  {1e-3, 2e-3}, {-0.7, 0.1}, {2.1e6, 1}};
+    for (Complex shape : shorter_than_the_meridian) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << shape.real << " + " << shape.imag << " i");
+        expect_pass_by_pass_basis(shape);
+    }
+
+    std::mt19937 generator(20270104);
+    std::uniform_real_distribution<double> real_part(-50.0, 50.0);
+    std::uniform_real_distribution<double> exponent(-3.0, 1.0);
+    for (int k = 0; k < 1000; k++) {
+        Complex shape = {real_part(generator), std::pow(10.0, exponent(generator))};
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << shape.real << " + " << shape.imag << " i");
+        expect_pass_by_pass_basis(shape);
     }
 }
 
@@ -110,11 +276,11 @@ TEST(ShortestCuspBasis, TransformedShapes)
     EXPECT_EQ(same.real, s.real);
     EXPECT_EQ(same.imag, s.imag);
     std::complex<double> expected = -1.0 / as_std(s);
-    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).real, expected.real(), rounding_tolerance);
-    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).imag, expected.imag(), rounding_tolerance);
+    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).real, expected.real(), 1e-15);
+    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).imag, expected.imag(), 1e-15);
     expected = (1.0 + as_std(s)) / (2.0 + as_std(s));
-    EXPECT_NEAR(transformed_cusp_shape(s, general).real, expected.real(), rounding_tolerance);
-    EXPECT_NEAR(transformed_cusp_shape(s, general).imag, expected.imag(), rounding_tolerance);
+    EXPECT_NEAR(transformed_cusp_shape(s, general).real, expected.real(), 1e-15);
+    EXPECT_NEAR(transformed_cusp_shape(s, general).imag, expected.imag(), 1e-15);
     Complex infinite = transformed_cusp_shape(Zero, quarter_turn);
     EXPECT_EQ(infinite.real, Infinity.real);
     EXPECT_EQ(infinite.imag, Infinity.imag);
@@ -157,8 +323,8 @@ TEST(ShortestCuspBasis, ModulusDoesNotDependOnTheBasis)
         Complex transformed = transformed_cusp_shape(s, A);
 
         Complex modulus = cusp_modulus(s);
-        EXPECT_NEAR(modulus.real, s.real, known_value_tolerance);
-        EXPECT_NEAR(modulus.imag, s.imag, known_value_tolerance);
+        EXPECT_NEAR(modulus.real, s.real, 1e-12);
+        EXPECT_NEAR(modulus.imag, s.imag, 1e-12);
         // The transform is itself rounded, and taking it back to s
         // multiplies that rounding by |a + b s|^2: within 1e-12 beyond it.
         double stretch = std::norm(double(a) + double(b) * as_std(s));
@@ -195,24 +361,36 @@ Triangulation *figure_eight_with_curves(Complex shape)
 TEST(InstallShortestBases, TorusCusp)
 {
     // The figure-eight's lattice (shape 2 sqrt 3 i) given with the longitude
-    // L + M: the installed basis takes the longitude back to L' - M'.
+    // L + M: the installed basis takes the longitude back to L' - M'. The
+    // long thin lattice of 1 and 2.1e6 + i takes it to L' - 2100000 M'.
+    struct InstallCase {
+        Complex shape;
+        Complex installed_shape;
+        int meridians_taken;
+    };
     const double height = 3.4641016151377544;
-    Triangulation *manifold = figure_eight_with_curves({1, height});
-    TriangulationBaseline baseline = take_baseline(manifold);
-    std::vector<int> before = curve_counts(manifold);
-    install_shortest_bases(manifold);
-    Cusp *cusp = cusp_at(manifold, 0);
-    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, known_value_tolerance);
-    EXPECT_NEAR(cusp->cusp_shape[complete].imag, height, known_value_tolerance);
-    std::vector<int> after = curve_counts(manifold);
-    for (size_t k = 0; k < after.size(); k++) {
-        int c = static_cast<int>(k / 32 % 2);
-        EXPECT_EQ(after[k], c == M ? before[k] : before[k] - before[k - 32]) << k;
+    const InstallCase cases[] = {{{1, height}, {0, height}, 1}, {{2.1e6, 1}, {0, 1}, 2100000}};
+    for (const InstallCase &c : cases) {
+        SCOPED_TRACE(c.meridians_taken);
+        Triangulation *manifold = figure_eight_with_curves(c.shape);
+        TriangulationBaseline baseline = take_baseline(manifold);
+        std::vector<int> before = curve_counts(manifold);
+        install_shortest_bases(manifold);
+        Cusp *cusp = cusp_at(manifold, 0);
+        EXPECT_NEAR(cusp->cusp_shape[complete].real, c.installed_shape.real, known_value_tolerance);
+        EXPECT_NEAR(cusp->cusp_shape[complete].imag, c.installed_shape.imag, known_value_tolerance);
+        std::vector<int> after = curve_counts(manifold);
+        for (size_t k = 0; k < after.size(); k++) {
+            int curve = static_cast<int>(k / 32 % 2);
+            EXPECT_EQ(after[k], curve == M ? before[k] : before[k] - c.meridians_taken * before[k - 32]) << k;
+        }
+        EXPECT_EQ(invariant_faults(manifold, baseline), "");
+        // The counts near 2.1e6 square past int inside the sums, which must
+        // still come back to L.M = +1: the orientation is kept.
+        intersection_numbers_of_curves(manifold);
+        EXPECT_EQ(cusp->intersection_number[L][M], 1);
+        free_triangulation(manifold);
     }
-    EXPECT_EQ(invariant_faults(manifold, baseline), "");
-    intersection_numbers_of_curves(manifold);
-    EXPECT_EQ(cusp->intersection_number[L][M], 1);
-    free_triangulation(manifold);
 }
 
 TEST(InstallShortestBases, KleinBottleCuspsKeepTheirBasis)
@@ -249,8 +427,8 @@ TEST(InstallShortestBases, FiniteVertexHasNoEntry)
     TriangulationBaseline baseline = take_baseline(manifold);
     std::vector<int> before = curve_counts(manifold);
     install_shortest_bases(manifold);
-    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, known_value_tolerance);
-    EXPECT_NEAR(cusp->cusp_shape[complete].imag, 1.0, known_value_tolerance);
+    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, 1e-12);
+    EXPECT_NEAR(cusp->cusp_shape[complete].imag, 1.0, 1e-12);
     std::vector<int> after = curve_counts(manifold);
     for (size_t k = 0; k < after.size(); k++) {
         int c = static_cast<int>(k / 32 % 2);

@@ -21,6 +21,7 @@
 #include "cusp_fixtures.h"
 #include "hand_built.h"
 #include "test_support.h"
+#include "tolerances.h"
 #include "validator.h"
 
 namespace {
@@ -75,10 +76,10 @@ TEST(ShortestCuspBasis, KnownModuli)
         EXPECT_EQ(entries(basis), c.basis);
         // The real part for the short longitude is a difference of two
         // numbers near 1e9, divided by |s| = 1e-9.
-        double real_tolerance = std::abs(as_std(c.shape)) < 1e-6 ? 1e-6 : 1e-12;
+        double real_tolerance = std::abs(as_std(c.shape)) < 1e-6 ? 1e-6 : known_value_tolerance;
         Complex modulus = cusp_modulus(c.shape);
         EXPECT_NEAR(modulus.real, c.modulus.real, real_tolerance);
-        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-12 * std::fmax(1.0, c.modulus.imag));
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, known_value_tolerance * std::fmax(1.0, c.modulus.imag));
     }
 }
 
@@ -122,8 +123,8 @@ TEST(ShortestCuspBasis, LongLatticesHaveTheirModuli)
         shortest_cusp_basis(c.shape, basis);
         EXPECT_EQ(entries(basis), c.basis);
         Complex modulus = cusp_modulus(c.shape);
-        EXPECT_NEAR(modulus.real, c.modulus.real, 1e-12);
-        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-12 * c.modulus.imag);
+        EXPECT_NEAR(modulus.real, c.modulus.real, known_value_tolerance);
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, known_value_tolerance * c.modulus.imag);
     }
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
 }
@@ -276,11 +277,11 @@ TEST(ShortestCuspBasis, TransformedShapes)
     EXPECT_EQ(same.real, s.real);
     EXPECT_EQ(same.imag, s.imag);
     std::complex<double> expected = -1.0 / as_std(s);
-    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).real, expected.real(), 1e-15);
-    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).imag, expected.imag(), 1e-15);
+    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).real, expected.real(), rounding_tolerance);
+    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).imag, expected.imag(), rounding_tolerance);
     expected = (1.0 + as_std(s)) / (2.0 + as_std(s));
-    EXPECT_NEAR(transformed_cusp_shape(s, general).real, expected.real(), 1e-15);
-    EXPECT_NEAR(transformed_cusp_shape(s, general).imag, expected.imag(), 1e-15);
+    EXPECT_NEAR(transformed_cusp_shape(s, general).real, expected.real(), rounding_tolerance);
+    EXPECT_NEAR(transformed_cusp_shape(s, general).imag, expected.imag(), rounding_tolerance);
     Complex infinite = transformed_cusp_shape(Zero, quarter_turn);
     EXPECT_EQ(infinite.real, Infinity.real);
     EXPECT_EQ(infinite.imag, Infinity.imag);
@@ -323,8 +324,8 @@ TEST(ShortestCuspBasis, ModulusDoesNotDependOnTheBasis)
         Complex transformed = transformed_cusp_shape(s, A);
 
         Complex modulus = cusp_modulus(s);
-        EXPECT_NEAR(modulus.real, s.real, 1e-12);
-        EXPECT_NEAR(modulus.imag, s.imag, 1e-12);
+        EXPECT_NEAR(modulus.real, s.real, known_value_tolerance);
+        EXPECT_NEAR(modulus.imag, s.imag, known_value_tolerance);
         // The transform is itself rounded, and taking it back to s
         // multiplies that rounding by |a + b s|^2: within 1e-12 beyond it.
         double stretch = std::norm(double(a) + double(b) * as_std(s));
@@ -427,8 +428,8 @@ TEST(InstallShortestBases, FiniteVertexHasNoEntry)
     TriangulationBaseline baseline = take_baseline(manifold);
     std::vector<int> before = curve_counts(manifold);
     install_shortest_bases(manifold);
-    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, 1e-12);
-    EXPECT_NEAR(cusp->cusp_shape[complete].imag, 1.0, 1e-12);
+    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, known_value_tolerance);
+    EXPECT_NEAR(cusp->cusp_shape[complete].imag, 1.0, known_value_tolerance);
     std::vector<int> after = curve_counts(manifold);
     for (size_t k = 0; k < after.size(); k++) {
         int c = static_cast<int>(k / 32 % 2);

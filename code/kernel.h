@@ -425,9 +425,6 @@ struct KernelForms {
     // extend_orientation: dedup's form is fatal when the Chern-Simons value
     // or fudge is known (its build carries no Chern-Simons data).
     Boolean orient_rejects_known_CS = FALSE;
-    // extend_orientation: when the result is oriented, dedup's form runs
-    // transfer_peripheral_curves before making every edge right-handed.
-    Boolean orientation_transfers_curves = FALSE;
     // orient: in dedup's form an orbifold cusp makes the result an
     // (oriented or nonorientable) orbifold.
     Boolean orient_marks_orbifold_cusps = FALSE;

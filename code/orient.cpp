@@ -3,8 +3,9 @@
 // everything that depends on them, so that the triangulation itself is
 // unchanged. Orienting a triangulation reverses tetrahedra until every
 // gluing is odd (orientation preserving), or finds that no such choice
-// exists. After an oriented result every gluing is odd and every edge
-// orientation is right_handed.
+// exists. After an oriented result every gluing is odd, every edge
+// orientation is right_handed and every curve count is on the right-handed
+// sheet.
 
 #include "kernel.h"
 #include "chern_simons.h"
@@ -95,9 +96,11 @@ void extend_orientation(Triangulation *manifold, Tetrahedron *initial_tet)
     if (kernel_forms->orient_rejects_known_CS && (manifold->CS_value_is_known || manifold->CS_fudge_is_known))
         uFatalError("orient", "orient");
 
+    // Every gluing is now odd, so a cusp's left-handed sheets form the mirror
+    // copy of its right-handed ones: a curve a reversal left there is the same
+    // curve, and its counts move across.
     if (manifold->orientability == oriented) {
-        if (kernel_forms->orientation_transfers_curves)
-            transfer_peripheral_curves(manifold);
+        transfer_peripheral_curves(manifold);
         make_all_edge_orientations_right_handed(manifold);
     }
 }

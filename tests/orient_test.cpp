@@ -16,11 +16,13 @@
 #include "move_helpers.h"
 #include "lists.h"
 #include "chern_simons.h"
+#include "hyperbolic_structure.h"
 #include "intersection_numbers.h"
 #include "orient.h"
 #include "peripheral_curves.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
+#include "volume.h"
 #include "cusp_fixtures.h"
 #include "hand_built.h"
 #include "test_support.h"
@@ -121,26 +123,65 @@ TEST(Orient, ReversalIsTheRelabellingByTheTransposition)
 
 TEST(Orient, MixedOrientationsOfALargerTriangulation)
 {
-    // A figure-eight grown by 2-3 moves, every second tetrahedron reversed:
-    // orienting makes every gluing odd and leaves the manifold as it was.
-    Triangulation *manifold = read_fixture("F1.tri");
-    grow_by_two_to_three(manifold, 12, 5);
-    mix_orientations(manifold);
-    peripheral_curves(manifold);
-    ASSERT_GT(even_gluings(manifold), 0);
-    TriangulationBaseline baseline = take_baseline(manifold);
-    orient(manifold);
-    check_neighbors_and_gluings(manifold);
-    EXPECT_EQ(manifold->orientability, oriented);
-    EXPECT_EQ(even_gluings(manifold), 0);
-    EXPECT_EQ(edge_orientations_not_right_handed(manifold), 0);
-    EXPECT_EQ(invariant_faults(manifold, baseline), "");
-    EXPECT_EQ(first_homology(manifold), "Z");
-    // Only the right-handed sheet is used once every triangle agrees.
-    EXPECT_EQ(left_handed_counts(manifold), 0);
-    intersection_numbers_of_curves(manifold);
-    EXPECT_EQ(cusp_at(manifold, 0)->intersection_number[L][M] * cusp_at(manifold, 0)->intersection_number[L][M], 1);
-    free_triangulation(manifold);
+    // The figure-eight and the Whitehead link grown by 2-3 moves, every
+    // second tetrahedron reversed, and in some cases the first as well, with
+    // the curves traced before or after the reversals. Orienting makes every
+    // gluing odd and leaves the manifold as it was; from a reversed first
+    // tetrahedron the result is the mirror image, whose curves a reversal
+    // left on the left-handed sheet. Either way every count ends on the
+    // right-handed sheet, and the curves still give the complete structure.
+    struct GrownFixture {
+        const char *file_name;
+        unsigned seed;  // grows one whose complete structure has no flat tetrahedron
+        const char *homology;
+        double volume;
+    };
+    const GrownFixture fixtures[] = {
+        {"F1.tri", 4, "Z", 2.0298832128193073},
+        {"whitehead.tri", 5, "Z^2", 3.6638623767088761},
+    };
+    struct MixedCase {
+        const char *name;
+        Boolean curves_before_the_reversals;
+        Boolean first_reversed;
+    };
+    const MixedCase cases[] = {
+        {"curves traced after the reversals", FALSE, FALSE},
+        {"curves traced after the reversals, first reversed", FALSE, TRUE},
+        {"curves traced before the reversals", TRUE, FALSE},
+        {"curves traced before the reversals, first reversed", TRUE, TRUE},
+    };
+    for (const GrownFixture &fixture : fixtures)
+        for (const MixedCase &c : cases) {
+            SCOPED_TRACE(std::string(fixture.file_name) + ", " + c.name);
+            Triangulation *manifold = read_fixture(fixture.file_name);
+            grow_by_two_to_three(manifold, 12, fixture.seed);
+            if (c.curves_before_the_reversals)
+                peripheral_curves(manifold);
+            mix_orientations(manifold);
+            if (c.first_reversed)
+                reverse_orientation(tet_at(manifold, 0));
+            if (!c.curves_before_the_reversals)
+                peripheral_curves(manifold);
+            ASSERT_GT(even_gluings(manifold), 0);
+            TriangulationBaseline baseline = take_baseline(manifold);
+            orient(manifold);
+            check_neighbors_and_gluings(manifold);
+            EXPECT_EQ(manifold->orientability, oriented);
+            EXPECT_EQ(even_gluings(manifold), 0);
+            EXPECT_EQ(edge_orientations_not_right_handed(manifold), 0);
+            EXPECT_EQ(invariant_faults(manifold, baseline), "");
+            EXPECT_EQ(first_homology(manifold), fixture.homology);
+            EXPECT_EQ(left_handed_counts(manifold), 0);
+            intersection_numbers_of_curves(manifold);
+            for (Cusp *cusp : all_cusps(manifold))
+                EXPECT_EQ(cusp->intersection_number[L][M] * cusp->intersection_number[L][M], 1);
+            fix_peripheral_orientations(manifold);
+            SolutionType type = find_complete_hyperbolic_structure(manifold);
+            EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
+            EXPECT_NEAR(volume(manifold, nullptr), fixture.volume, 1e-10);
+            free_triangulation(manifold);
+        }
 }
 
 TEST(Orient, ReversingTwiceRestores)
@@ -492,7 +533,7 @@ TEST(Orient, DedupForms)
                  tet_at(m, 0)->curve[M][right_handed][2][3] = 1;
              });
          },
-         "oriented, left-handed counts 1, right-handed sum 1", "oriented, left-handed counts 0, right-handed sum 5"},
+         "oriented, left-handed counts 0, right-handed sum 5", "oriented, left-handed counts 0, right-handed sum 5"},
     };
     for (const FormsCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,35 +140,75 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Subdivision, ::testing::ValuesIn(subdivision_
                          [](const testing::TestParamInfo<SubdivisionCase> &instance) { return parameter_name(instance.param.fixture); });
 
 // The curves of each cusp, seen in its vertex triangles, are those of the old
-// triangulation; no other corner carries any. The old triangulation is
-// oriented first, so that orienting the new one reverses no outer corner.
+// triangulation; no other corner carries any. Orienting the new triangulation
+// reverses the outer corners of exactly the old tetrahedra that orienting the
+// old one reverses, so the counts are compared with an oriented copy of the
+// old triangulation: all on the right-handed sheet, also where the old
+// triangulation had them on the left-handed one.
+struct OuterCornerCase {
+    const char *fixture;
+    Boolean orient_first;
+    int reversed_tetrahedron;  // reversed after the curves are traced, or -1
+};
+
+const OuterCornerCase outer_corner_cases[] = {
+    {"F1.tri", TRUE, -1},
+    {"F1.tri", FALSE, 0},
+    {"OCT2", FALSE, 0},
+    {"OCT2", FALSE, 2},
+};
+
 TEST(Subdivision, KeepsThePeripheralCurvesAtTheOuterCorners)
 {
-    Triangulation *old_triangulation = read_fixture("F1.tri");
-    peripheral_curves(old_triangulation);
-    orient(old_triangulation);
-    ASSERT_EQ(old_triangulation->orientability, oriented);
-    Triangulation *new_triangulation = subdivide(old_triangulation, "subdivided", TRUE);
-    EXPECT_EQ(new_triangulation->orientability, oriented);
+    for (const OuterCornerCase &c : outer_corner_cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " reversed " + std::to_string(c.reversed_tetrahedron));
+        Triangulation *old_triangulation = fixture_by_name(c.fixture);
+        peripheral_curves(old_triangulation);
+        if (c.orient_first)
+            orient(old_triangulation);
+        if (c.reversed_tetrahedron >= 0)
+            reverse_orientation(tet_at(old_triangulation, c.reversed_tetrahedron));
+        Triangulation *oriented_copy = nullptr;
+        copy_triangulation(old_triangulation, &oriented_copy);
+        orient(oriented_copy);
+        ASSERT_EQ(oriented_copy->orientability, oriented);
+        Triangulation *new_triangulation = subdivide(old_triangulation, "subdivided", TRUE);
+        EXPECT_EQ(new_triangulation->orientability, oriented);
+        EXPECT_EQ(left_handed_counts(new_triangulation), 0);
 
-    std::vector<Tetrahedron *> new_tets = list_vector(all_tetrahedra(new_triangulation));
-    int k = 0, carried = 0;
-    for (Tetrahedron *old_tet : all_tetrahedra(old_triangulation)) {
-        for (int t = 0; t < 32; t++)
-            for (int c = M; c <= L; c++)
-                for (int h = 0; h < 2; h++)
-                    for (int v = 0; v < 4; v++)
-                        for (int f = 0; f < 4; f++) {
-                            int count = new_tets[32 * k + t]->curve[c][h][v][f];
-                            int expected = t < 4 && v == t ? old_tet->curve[c][h][v][f] : 0;
-                            EXPECT_EQ(count, expected) << "block " << k << " tetrahedron " << t;
-                            carried += count != 0;
-                        }
-        k++;
+        // The first four tetrahedra of each block are its outer corners; a
+        // reversed one has its old vertex 2 or 3 under the other number, as
+        // the reversed old tetrahedron of the copy has.
+        std::vector<Tetrahedron *> new_tets = list_vector(all_tetrahedra(new_triangulation));
+        int k = 0, carried = 0;
+        for (Tetrahedron *old_tet : all_tetrahedra(oriented_copy)) {
+            for (int t = 0; t < 32; t++) {
+                Tetrahedron *new_tet = new_tets[32 * k + t];
+                int corner = -1;
+                for (int v = 0; v < 4; v++)
+                    if (!new_tet->cusp[v]->is_finite)
+                        corner = v;
+                EXPECT_EQ(corner == -1, t >= 4) << "block " << k << " tetrahedron " << t;
+                if (corner != -1) {
+                    EXPECT_EQ(new_tet->cusp[corner]->index, old_tet->cusp[corner]->index);
+                }
+                for (int cv = M; cv <= L; cv++)
+                    for (int h = 0; h < 2; h++)
+                        for (int v = 0; v < 4; v++)
+                            for (int f = 0; f < 4; f++) {
+                                int count = new_tet->curve[cv][h][v][f];
+                                int expected = v == corner ? old_tet->curve[cv][h][v][f] : 0;
+                                EXPECT_EQ(count, expected) << "block " << k << " tetrahedron " << t;
+                                carried += count != 0;
+                            }
+            }
+            k++;
+        }
+        EXPECT_GT(carried, 0);
+        free_triangulation(new_triangulation);
+        free_triangulation(oriented_copy);
+        free_triangulation(old_triangulation);
     }
-    EXPECT_GT(carried, 0);
-    free_triangulation(new_triangulation);
-    free_triangulation(old_triangulation);
 }
 
 // The singular locus is dropped; each copied cusp has a cone-point array of

@@ -17,7 +17,6 @@ const KernelForms dedup_forms = {
     .moves_carry_solver_data = FALSE,           // two_to_three and three_to_two carry no inner products or angles
     .simplification_clears_structures = FALSE,  // basic_simplification neither clears the structures nor updates the fudge
     .orient_rejects_known_CS = TRUE,            // extend_orientation: a known Chern-Simons value or fudge is fatal
-    .orientation_transfers_curves = TRUE,       // extend_orientation transfers the curves when oriented
     .orient_marks_orbifold_cusps = TRUE,        // orient: an orbifold cusp makes the result an orbifold
     .locus_frees_vertex_lists = FALSE,          // plantri2locus keeps the reader's vertex lists
     .graph_cone_points_for_every_cusp = TRUE,   // the graph file's identify_cusps: an array for every real cusp

@@ -50,7 +50,6 @@ Triangulation *solved_text(const std::string &text, Boolean orient_it)
 SolutionType resolve_after_retriangulation(Triangulation *manifold)
 {
     orient(manifold);
-    transfer_peripheral_curves(manifold);
     fix_peripheral_orientations(manifold);
     return find_complete_hyperbolic_structure(manifold);
 }

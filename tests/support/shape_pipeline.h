@@ -18,9 +18,8 @@ Triangulation *solved_fixture(const std::string &file_name, Boolean orient_it = 
 Triangulation *solved_text(const std::string &text, Boolean orient_it = TRUE);
 
 // After a retriangulation, whose moves carry the curves: orients the new
-// tetrahedra, brings every curve onto the right-handed sheet (a reversed
-// tetrahedron has its counts on the other one), makes the bases right-handed
-// and solves the complete structure again.
+// tetrahedra (which brings every curve onto the right-handed sheet), makes
+// the bases right-handed and solves the complete structure again.
 SolutionType resolve_after_retriangulation(Triangulation *manifold);
 // Random retriangulations, each solved again, until one is geometric or
 // max_tries have been made. From the regular start Newton's method can also

@@ -21,6 +21,7 @@
 #include "chern_simons_internals.h"
 #include "cusp_fixtures.h"
 #include "shape_pipeline.h"
+#include "simplify_triangulation.h"
 #include "shape_support.h"
 
 using namespace chern_simons_internals;
@@ -294,7 +295,8 @@ TEST(ChernSimons, FillingsOfTheFigureEightKnotComplement)
     EXPECT_LT(off_half_integers(manifold->CS_value[ultimate]), 1e-10);
 
     // Another triangulation of the same manifold, its value set anew.
-    ASSERT_EQ(randomize_until_geometric(manifold), solution_geometric);
+    randomize_triangulation(manifold);
+    ASSERT_EQ(resolve_after_retriangulation(manifold), solution_geometric);
     set_CS_value(manifold, 0.0);
     CSReading c_again = value_after_filling(manifold, 5, 1);
     EXPECT_LT(off_half_integers(c_again.value - c.value), 1e-8);

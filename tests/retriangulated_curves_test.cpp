@@ -102,15 +102,6 @@ double carried_curve_defect(Triangulation *manifold)
     return defect;
 }
 
-// The road after a retriangulation.
-SolutionType solve_after_retriangulation(Triangulation *manifold)
-{
-    orient(manifold);
-    if (manifold->orientability == oriented)
-        fix_peripheral_orientations(manifold);
-    return find_complete_hyperbolic_structure(manifold);
-}
-
 struct Snapshot {
     SolutionType type;
     double volume;
@@ -166,7 +157,7 @@ TEST_P(RetriangulatedCurves, TheRoadFindsTheStartAgain)
         randomize_triangulation(manifold);
         double defect = carried_curve_defect(manifold);
         EXPECT_LT(defect, holonomy_tolerance);
-        solve_after_retriangulation(manifold);
+        resolve_after_retriangulation(manifold);
         Snapshot now = snapshot(manifold);
         bool bad = now.type != start.type || std::fabs(now.volume - start.volume) > volume_tolerance ||
                    largest_log_holonomy(manifold) > holonomy_tolerance;

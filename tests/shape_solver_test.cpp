@@ -608,8 +608,9 @@ TEST(FindCompleteHyperbolicStructure, ARandomRetriangulationKeepsVolumeAndModuli
         if (s.moduli.empty())
             continue;
         Triangulation *manifold = s.build();
-        for (int round = 0; round < 3; round++) {
-            ASSERT_EQ(randomize_until_geometric(manifold), solution_geometric) << s.name;
+        for (int round = 0; round < 20; round++) {
+            randomize_triangulation(manifold);
+            ASSERT_EQ(resolve_after_retriangulation(manifold), solution_geometric) << s.name << ", round " << round;
             ASSERT_EQ(manifold->orientability, oriented);
             EXPECT_NEAR(volume(manifold, nullptr), s.volume, s.tolerance) << s.name << ", round " << round;
             for (size_t k = 0; k < s.moduli.size(); k++) {

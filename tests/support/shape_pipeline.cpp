@@ -7,7 +7,6 @@
 #include "shortest_cusp_basis.h"
 #include "simplify_triangulation.h"
 #include "test_support.h"
-#include "move_helpers.h"
 
 const char *const oct2_text = "% ulk\n"
                               "two cusps\n"
@@ -50,18 +49,9 @@ Triangulation *solved_text(const std::string &text, Boolean orient_it)
 SolutionType resolve_after_retriangulation(Triangulation *manifold)
 {
     orient(manifold);
-    fix_peripheral_orientations(manifold);
+    if (manifold->orientability == oriented)
+        fix_peripheral_orientations(manifold);
     return find_complete_hyperbolic_structure(manifold);
-}
-
-SolutionType randomize_until_geometric(Triangulation *manifold, int max_tries)
-{
-    SolutionType type = solution_none;
-    for (int k = 0; k < max_tries && type != solution_geometric; k++) {
-        randomize_triangulation(manifold);
-        type = resolve_after_retriangulation(manifold);
-    }
-    return type;
 }
 
 Triangulation *grown_fixture(const std::string &file_name, int moves, unsigned seed)

@@ -17,15 +17,12 @@ SolutionType solve_like_an_import(Triangulation *manifold, Boolean orient_it = T
 Triangulation *solved_fixture(const std::string &file_name, Boolean orient_it = TRUE);
 Triangulation *solved_text(const std::string &text, Boolean orient_it = TRUE);
 
-// After a retriangulation, whose moves carry the curves: orients the new
-// tetrahedra (which brings every curve onto the right-handed sheet), makes
-// the bases right-handed and solves the complete structure again.
+// The road after a retriangulation, whose moves carry the curves (and
+// whose simplification tidies them): orients the tetrahedra (which brings
+// every curve onto the right-handed sheet), makes the bases right-handed
+// when oriented, and solves the complete structure again. Nothing else is
+// needed for the true complete structure.
 SolutionType resolve_after_retriangulation(Triangulation *manifold);
-// Random retriangulations, each solved again, until one is geometric or
-// max_tries have been made. From the regular start Newton's method can also
-// end on the mirror image's solution, whose tetrahedra are all negatively
-// oriented.
-SolutionType randomize_until_geometric(Triangulation *manifold, int max_tries = 20);
 
 // A fixture with its curves, grown by up to `moves` 2-3 moves (the test
 // support's own generator, seeded), then solved again as above.

@@ -331,8 +331,7 @@ TEST(ChernSimons, TheFudgeStaysUnknownSilently)
          }},
         {"the Gieseking manifold",
          [] {
-             Triangulation *manifold = new_gieseking();
-             solve_like_an_import(manifold);
+             Triangulation *manifold = as_imported(new_gieseking());
              return manifold;
          }},
         {"a filling (2, 4)",

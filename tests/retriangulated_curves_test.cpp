@@ -363,7 +363,7 @@ TEST_P(RetriangulatedCurves, TheRoadFindsTheStartAgain)
     const CurveFixture &fixture = GetParam();
     Triangulation *manifold = fixture.make();
     ASSERT_NE(manifold, nullptr);
-    solve_like_an_import(manifold);
+    manifold = as_imported(manifold);
     const Snapshot start = snapshot(manifold);
     ASSERT_EQ(start.type, solution_geometric);
     ASSERT_NEAR(start.volume, fixture.volume, volume_tolerance);
@@ -392,8 +392,7 @@ TEST_P(RetriangulatedCurves, TheRoadFindsTheStartAgain)
 // 2.0298832128 and a longitude of log holonomy -0.962.
 TEST(RetriangulatedCurves, TheKleinBottleManifoldAfterThreeSeededRetriangulations)
 {
-    Triangulation *manifold = new_klein_three();
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(new_klein_three());
     ASSERT_EQ(manifold->orientability, nonorientable);
     ASSERT_EQ(first_cusp(manifold)->topology, Klein_bottle_cusp);
     for (unsigned state : {100u, 101u, 102u}) {

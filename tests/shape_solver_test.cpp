@@ -41,8 +41,7 @@ const Complex regular = {0.5, 0.8660254037844386};
 
 Triangulation *solved_gieseking()
 {
-    Triangulation *manifold = new_gieseking();
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(new_gieseking());
     return manifold;
 }
 
@@ -178,8 +177,7 @@ TEST(FindCompleteHyperbolicStructure, TheRealFormGivesTheSameStructure)
 
 TEST(FindCompleteHyperbolicStructure, EveryCuspGetsItsFillingBack)
 {
-    Triangulation *manifold = read_triangulation_text(oct2_text);
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(read_triangulation_text(oct2_text));
     Cusp *cusp0 = find_cusp(manifold, 0);
     Cusp *cusp1 = find_cusp(manifold, 1);
     fill(cusp1, 3.0, -2.0);

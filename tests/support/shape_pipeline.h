@@ -1,7 +1,6 @@
-// The road of a triangulation to its shape-parameter structure, as the
-// import of an exchange record takes it: peripheral curves, orientation
-// with right-handed peripheral bases, the complete structure, and the
-// shortest bases when it is geometric or nongeometric.
+// The roads of a triangulation to its shape-parameter structure: the
+// kernel's own import of its gluings and cusps, or fresh curves and a solve
+// with the orientation left unknown; and the road after a retriangulation.
 
 #ifndef SHAPE_PIPELINE_H
 #define SHAPE_PIPELINE_H
@@ -10,10 +9,18 @@
 
 #include "kernel.h"
 
-// Each step after the curves; with orient_it FALSE the orientation stays
-// unknown, so that the solver takes its real form.
-SolutionType solve_like_an_import(Triangulation *manifold, Boolean orient_it = TRUE);
-// readTriangulation of tests/data/<file_name> (or text), then the above.
+// The triangulation as data_to_triangulation builds it from an exchange
+// record of its gluings and cusps, with no curves given and its orientation
+// unknown: fresh curves, finite vertices removed, oriented with right-handed
+// bases where it can be, its structures solved and, when the complete one is
+// geometric or nongeometric, its shortest bases. The record is exported
+// from manifold, which is freed.
+Triangulation *as_imported(Triangulation *manifold);
+// Fresh curves and the complete structure, the orientation left unknown, so
+// that the solver takes its real form.
+SolutionType solve_in_real_form(Triangulation *manifold);
+// readTriangulation of tests/data/<file_name> (or text), then as_imported, or
+// with orient_it FALSE solve_in_real_form.
 Triangulation *solved_fixture(const std::string &file_name, Boolean orient_it = TRUE);
 Triangulation *solved_text(const std::string &text, Boolean orient_it = TRUE);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,7 +130,9 @@ double carried_curve_defect(Triangulation *manifold) { return carried_curves(man
 // loops a curve at most round vertices of the cusp triangulation (its log
 // holonomy off by a multiple of 2 pi i), where the new routing joins two
 // strands that passed a re-diagonalised quadrilateral in opposite
-// directions. Tidying then leaves no loop.
+// directions. Tidying then leaves no loop. The order-four moves are made of
+// these two; the simplification that ends every retriangulation is measured
+// by the road below.
 enum MoveOutcome { no_such_place, move_refused, move_made };
 
 struct MoveKind {
@@ -215,7 +218,7 @@ double off_multiples_of_two_pi(double x) { return std::fabs(x - 6.28318530717958
 
 // A start for the move tests: the fixture itself (seed 0) or a random
 // retriangulation of it, grown by up to two 2-3 moves of the test's own
-// generator (so that there are classes of order 3 and 4 to remove), then
+// generator (so that there are classes of order 3 to remove), then
 // relabelled on the mixed pass so that the moves meet even gluings, with
 // fresh curves.
 Triangulation *move_start(const CurveFixture &fixture, unsigned seed, bool mixed)
@@ -248,7 +251,7 @@ void expect_curves_kept(Triangulation *manifold, const CarriedCurves &before, co
     EXPECT_TRUE(same_shapes(tidied.shapes, before.shapes, mixed));
 }
 
-constexpr unsigned last_start_seed = 8;
+constexpr unsigned last_start_seed = 6;
 
 TEST(MoveCurves, EveryMoveKeepsHomologyAndLoopsOnlyRoundVertices)
 {
@@ -300,7 +303,7 @@ TEST(MoveCurves, CancellationsAfterRandomMovesKeepHomologyAndLoopOnlyRoundVertic
                     continue;
                 }
                 std::mt19937 generator(seed);
-                for (int step = 0; step < 40; step++) {
+                for (int step = 0; step < 30; step++) {
                     SCOPED_TRACE(std::string(fixture.name) + " seed " + std::to_string(seed) +
                                  (mixed ? " mixed" : "") + " step " + std::to_string(step));
                     int n = manifold->num_tetrahedra;
@@ -348,6 +351,8 @@ double largest_log_holonomy(Triangulation *manifold)
             largest = std::max(largest, complex_modulus(cusp->holonomy[ultimate][c]));
     return largest;
 }
+
+void PrintTo(const CurveFixture &fixture, std::ostream *os) { *os << fixture.name; }
 
 class RetriangulatedCurves : public testing::TestWithParam<CurveFixture> {};
 

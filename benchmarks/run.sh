@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks, run by hand (not part of the test suite): one orbifold solve as
 # the number of tetrahedra grows, one ordertable run on each example, the
-# reader on a large file, and (when OpenBLAS is installed, for instance
+# reader on a large file, the full horoball list of the figure-eight knot
+# complement as the cutoff falls, and (when OpenBLAS is installed, for instance
 # Debian's libopenblas-dev) one Newton step side by side with the same
 # mathematics in single-threaded OpenBLAS. Usage: benchmarks/run.sh [build directory];
 # BUILD_TYPE=Release builds at -O3 instead of the presets' RelWithDebInfo.
@@ -53,6 +54,15 @@ echo "The reader on a large file:"
 "$bench" grow examples/two_ideal_tetrahedra.tri 2000 > "$work/large.tri"
 read -r tets secs < <("$bench" read "$work/large.tri" 10)
 printf '%d tetrahedra, %d bytes: %s seconds per read\n' "$tets" "$(wc -c < "$work/large.tri")" "$secs"
+
+echo
+echo "The full horoball list of the figure-eight knot complement's cusp at its reach"
+echo "(horoballs and seconds per list; the count grows as 1 / cutoff^2):"
+printf '%10s %10s %10s\n' cutoff horoballs seconds
+for cutoff in 0.02 0.01 0.007 0.005 0.003 0.002; do
+  read -r count secs < <("$build/horoball_benchmark" tests/data/F1.tri "$cutoff")
+  printf '%10s %10s %10s\n' "$cutoff" "$count" "$secs"
+done
 
 if [ -x "$build/newton_step_benchmark" ]; then
   echo

@@ -69,7 +69,7 @@ const double a[num_terms + 1] = {
 
 }  // namespace
 
-namespace chern_simons_internals {
+namespace chern_simons_steps {
 // log(w - k) on the sheet that the history of inversions fixes: each
 // inversion moves w to a neighbouring strip, and crossing the strip of k
 // turns the argument by pi.
@@ -169,10 +169,10 @@ int get_wide_angle(ShapeInversion *z_history, int requested_index)
         node = node->next;
     return node->wide_angle;
 }
-}  // namespace chern_simons_internals
+}  // namespace chern_simons_steps
 
 namespace {
-using namespace chern_simons_internals;
+using namespace chern_simons_steps;
 
 Boolean has_a_value(SolutionType type)
 {
@@ -264,7 +264,7 @@ void set_CS_value(Triangulation *manifold, double a_value)
 void get_CS_value(Triangulation *manifold, Boolean *value_is_known, double *the_value, int *the_precision,
                   Boolean *requires_initialization)
 {
-    if (manifold->CS_value_is_known == TRUE) {
+    if (manifold->CS_value_is_known) {
         *value_is_known = TRUE;
         *the_value = manifold->CS_value[ultimate];
         *the_precision = decimal_places_of_accuracy(manifold->CS_value[ultimate], manifold->CS_value[penultimate]);
@@ -286,14 +286,14 @@ void get_CS_value(Triangulation *manifold, Boolean *value_is_known, double *the_
         *value_is_known = FALSE;
         *the_value = 0.0;
         *the_precision = 0;
-        *requires_initialization = manifold->CS_fudge_is_known == FALSE ? TRUE : FALSE;
+        *requires_initialization = !manifold->CS_fudge_is_known ? TRUE : FALSE;
     }
 }
 
 void compute_CS_value_from_fudge(Triangulation *manifold)
 {
     double computed[2];
-    if (manifold->CS_fudge_is_known == TRUE && compute_CS(manifold, computed) == result_ok) {
+    if (manifold->CS_fudge_is_known && compute_CS(manifold, computed) == result_ok) {
         manifold->CS_value_is_known = TRUE;
         for (int i = ultimate; i <= penultimate; i++)
             manifold->CS_value[i] = computed[i] + manifold->CS_fudge[i];
@@ -307,7 +307,7 @@ void compute_CS_value_from_fudge(Triangulation *manifold)
 void compute_CS_fudge_from_value(Triangulation *manifold)
 {
     double computed[2];
-    if (manifold->CS_value_is_known == TRUE && compute_CS(manifold, computed) == result_ok) {
+    if (manifold->CS_value_is_known && compute_CS(manifold, computed) == result_ok) {
         manifold->CS_fudge_is_known = TRUE;
         for (int i = ultimate; i <= penultimate; i++)
             manifold->CS_fudge[i] = manifold->CS_value[i] - computed[i];

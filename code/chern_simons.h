@@ -19,4 +19,20 @@ void compute_CS_value_from_fudge(Triangulation *manifold);
 // The fudge from the value and the current triangulation.
 void compute_CS_fudge_from_value(Triangulation *manifold);
 
+// Steps of the computation that the tests call: the dilogarithm continued
+// along a shape history, and the logarithms on the sheets a history fixes.
+namespace chern_simons_steps {
+// The dilogarithm of exp(2 pi i w) on the sheet of z_history; for |w| above
+// 1.5, where its series does not converge, *Li2_error_flag is set and the
+// value is 0.
+Complex Li2(Complex w, ShapeInversion *z_history, Boolean *Li2_error_flag);
+// log(w - k) on the sheet of z_history: the branch nearest regular_arg,
+// turned by pi at each crossing of the strip of k.
+Complex log_w_minus_k_with_history(Complex w, int k, double regular_arg, ShapeInversion *z_history);
+// The number of inversions in a history.
+int get_history_length(ShapeInversion *z_history);
+// The wide angle of the inversion at requested_index, counted from the latest.
+int get_wide_angle(ShapeInversion *z_history, int requested_index);
+}  // namespace chern_simons_steps
+
 #endif

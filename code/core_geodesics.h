@@ -6,7 +6,7 @@
 
 #include "kernel.h"
 
-// precision may be NULL. A complete cusp, or one with coefficients that are
+// precision may be nullptr. A complete cusp, or one with coefficients that are
 // not integers, has singularity index 0 and length 0.
 void core_geodesic(Triangulation *manifold, int cusp_index, int *singularity_index, Complex *core_length,
                    int *precision);

@@ -10,9 +10,9 @@
 // and -k, and each cusp's num_generators is half its side count.
 
 #include "kernel.h"
+#include "cusp_disc.h"
 #include "cusp_fundamental_domains.h"
 #include "cusps.h"
-#include "peripheral_curves.h"
 
 namespace {
 

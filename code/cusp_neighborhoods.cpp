@@ -43,9 +43,8 @@ constexpr double reach_tolerance = 1e-6;
 constexpr double canonical_face_bound = -1e-7;
 
 void initialize_cusp_displacements(Triangulation *manifold);
-Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods);
-Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp);
-void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods);
+Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods, int step_bound);
+Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp, int step_bound);
 Cusp *some_tied_cusp(CuspNeighborhoods *cusp_neighborhoods);
 void initialize_cusp_ties(CuspNeighborhoods *cusp_neighborhoods);
 void compute_one_intercusp_distance(EdgeClass *edge);
@@ -54,7 +53,7 @@ FuncResult canonize_for_displacements(Triangulation *manifold);
 void edge_end_cusps(EdgeClass *edge, Cusp *end[2]);
 
 // The release of a list handed to a caller: its array (when there is one),
-// then the list; nothing for NULL.
+// then the list; nothing for nullptr.
 template <typename List, typename Item> void free_list_and_array(List *list, Item *List::*array)
 {
     if (list == nullptr)
@@ -70,6 +69,12 @@ template <typename List, typename Item> void free_list_and_array(List *list, Ite
 // ===========================================================================
 
 CuspNeighborhoods *initialize_cusp_neighborhoods(Triangulation *manifold)
+{
+    return initialize_cusp_neighborhoods_with_steps(manifold, max_shrink_steps);
+}
+
+CuspNeighborhoods *cusp_neighborhood_steps::initialize_cusp_neighborhoods_with_steps(Triangulation *manifold,
+                                                                                     int step_bound)
 {
     if (!all_Dehn_coefficients_are_relatively_prime_integers(manifold))
         return nullptr;
@@ -90,7 +95,7 @@ CuspNeighborhoods *initialize_cusp_neighborhoods(Triangulation *manifold)
     CuspNeighborhoods *cusp_neighborhoods = my_new<CuspNeighborhoods>(1);
     cusp_neighborhoods->its_triangulation = private_triangulation;
 
-    if (!compute_cusp_reaches(cusp_neighborhoods)) {
+    if (!compute_cusp_reaches(cusp_neighborhoods, step_bound)) {
         free_cusp_neighborhoods(cusp_neighborhoods);
         return nullptr;
     }
@@ -221,7 +226,7 @@ void set_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_i
         compute_cusp_stoppers(cusp_neighborhoods);
     }
 
-    compute_tie_group_reach(cusp_neighborhoods);
+    compute_tie_group_reach(cusp_neighborhoods, max_shrink_steps);
 }
 
 // ===========================================================================
@@ -229,10 +234,6 @@ void set_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_i
 // ===========================================================================
 
 namespace cusp_neighborhood_steps {
-
-// Each step moves the other cusps 0.5 further in; a loop that has not met an
-// edge from the cusp to itself once they are 100 in would not meet one.
-int max_shrink_steps = 200;
 
 void compute_intercusp_distances(Triangulation *manifold)
 {
@@ -298,63 +299,7 @@ void stoppers_from_intercusp_distances(Triangulation *manifold)
     }
 }
 
-}  // namespace cusp_neighborhood_steps
-
-namespace {
-
-void initialize_cusp_displacements(Triangulation *manifold)
-{
-    for (Cusp *cusp : all_cusps(manifold))
-        set_displacement(cusp, 0.0);
-}
-
-// FALSE when some cusp's reach ran out of shrinking steps.
-Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods)
-{
-    Triangulation *manifold = cusp_neighborhoods->its_triangulation;
-    manifold->max_reach = 0.0;
-    for (Cusp *cusp : all_cusps(manifold)) {
-        if (!compute_one_reach(cusp_neighborhoods, cusp))
-            return FALSE;
-        if (cusp->reach > manifold->max_reach)
-            manifold->max_reach = cusp->reach;
-    }
-    return TRUE;
-}
-
-// The other cusps of a working copy shrink in steps until an edge from the
-// cusp to itself is (within the tolerance) the shortest edge at it; the reach
-// is half its length. FALSE, with no reach set, when the steps run out.
-Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp)
-{
-    Triangulation *copy;
-    copy_triangulation(cusp_neighborhoods->its_triangulation, &copy);
-    Cusp *counterpart = find_cusp(copy, cusp->index);
-
-    for (int step = 0;; step++) {
-        compute_intercusp_distances(copy);
-        double dist_self = compute_min_dist(copy, counterpart, dist_cusp_self);
-        double dist_any = compute_min_dist(copy, counterpart, dist_cusp_any);
-        if (dist_self < dist_any + reach_tolerance) {
-            cusp->reach = 0.5 * dist_self;
-            free_triangulation(copy);
-            return TRUE;
-        }
-        if (step == max_shrink_steps) {
-            free_triangulation(copy);
-            return FALSE;
-        }
-        for (Cusp *other : all_cusps(copy))
-            if (other != counterpart)
-                set_displacement(other, other->displacement - shrink_step);
-        if (canonize_for_displacements(copy) != result_ok)
-            uFatalError("compute_one_reach", "cusp_neighborhoods");
-    }
-}
-
-// As a cusp's reach, for the tied cusps together against the untied ones;
-// measured from the tied cusps' common displacement, so absolute.
-void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods)
+void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods, int step_bound)
 {
     Triangulation *manifold = cusp_neighborhoods->its_triangulation;
     Cusp *first_tied = some_tied_cusp(cusp_neighborhoods);
@@ -374,13 +319,72 @@ void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods)
             free_triangulation(copy);
             return;
         }
-        if (step == max_shrink_steps)
-            uFatalError("compute_tie_group_reach", "cusp_neighborhoods");
+        // No edge within the group has come out shortest: the group may
+        // shrink but not grow.
+        if (step == step_bound) {
+            manifold->tie_group_reach = first_tied->displacement;
+            free_triangulation(copy);
+            return;
+        }
         for (Cusp *other : all_cusps(copy))
             if (!other->is_tied)
                 set_displacement(other, other->displacement - shrink_step);
         if (canonize_for_displacements(copy) != result_ok)
             uFatalError("compute_tie_group_reach", "cusp_neighborhoods");
+    }
+}
+
+}  // namespace cusp_neighborhood_steps
+
+namespace {
+
+void initialize_cusp_displacements(Triangulation *manifold)
+{
+    for (Cusp *cusp : all_cusps(manifold))
+        set_displacement(cusp, 0.0);
+}
+
+// FALSE when some cusp's reach ran out of shrinking steps.
+Boolean compute_cusp_reaches(CuspNeighborhoods *cusp_neighborhoods, int step_bound)
+{
+    Triangulation *manifold = cusp_neighborhoods->its_triangulation;
+    manifold->max_reach = 0.0;
+    for (Cusp *cusp : all_cusps(manifold)) {
+        if (!compute_one_reach(cusp_neighborhoods, cusp, step_bound))
+            return FALSE;
+        if (cusp->reach > manifold->max_reach)
+            manifold->max_reach = cusp->reach;
+    }
+    return TRUE;
+}
+
+// The other cusps of a working copy shrink in steps until an edge from the
+// cusp to itself is (within the tolerance) the shortest edge at it; the reach
+// is half its length. FALSE, with no reach set, when the steps run out.
+Boolean compute_one_reach(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp, int step_bound)
+{
+    Triangulation *copy;
+    copy_triangulation(cusp_neighborhoods->its_triangulation, &copy);
+    Cusp *counterpart = find_cusp(copy, cusp->index);
+
+    for (int step = 0;; step++) {
+        compute_intercusp_distances(copy);
+        double dist_self = compute_min_dist(copy, counterpart, dist_cusp_self);
+        double dist_any = compute_min_dist(copy, counterpart, dist_cusp_any);
+        if (dist_self < dist_any + reach_tolerance) {
+            cusp->reach = 0.5 * dist_self;
+            free_triangulation(copy);
+            return TRUE;
+        }
+        if (step == step_bound) {
+            free_triangulation(copy);
+            return FALSE;
+        }
+        for (Cusp *other : all_cusps(copy))
+            if (other != counterpart)
+                set_displacement(other, other->displacement - shrink_step);
+        if (canonize_for_displacements(copy) != result_ok)
+            uFatalError("compute_one_reach", "cusp_neighborhoods");
     }
 }
 
@@ -869,6 +873,8 @@ struct TilingTet {
     TilingTet *left, *right;  // the key tree
     double key;
     TilingTet *next_subtree;  // the explicit stack of a tree walk
+    unsigned long long cell;  // the hashed cell of its corners (LiftCells)
+    TilingTet *next_made;     // the lifts kept, in the order they were made
 };
 
 struct TilingQueue {
@@ -891,6 +897,35 @@ constexpr double north_pole_tolerance = -1e-6;
 // translations, are one horoball.
 constexpr double cull_margin = 0.001;
 
+// A grid on the torus that is the plane modulo the cusp's translations, in
+// the coordinates of a reduced basis of them (so that no cell is long and
+// thin). The repeat search and the culling look for points near a given
+// one up to the translations: they look in the cells round it only, then
+// make their own comparisons there, so the cells only save work.
+struct TorusGrid {
+    double to_lattice[2][2];  // a plane point's coordinates in the basis
+    double stretch[2];        // the most a coordinate moves per unit moved in the plane
+    long long cells[2];       // cells along each coordinate
+};
+
+// The lifts kept, hashed by the torus cell of corner 0 and the cell of
+// corner 1 less corner 0: a repeat lies in the same cells, up to the
+// tolerances. The initial lifts are left out (no lift can repeat one). An
+// open-addressed table of (hashed cell, lift), at most half full, so that a
+// search reads the lifts of its own cells only.
+struct LiftSlot {
+    unsigned long long cell;
+    TilingTet *lift;  // nullptr for an empty slot
+};
+
+struct LiftCells {
+    Boolean in_use;  // FALSE when the translations span no lattice, or after a key of NaN
+    TorusGrid grid;
+    LiftSlot *slot;
+    unsigned long long num_slots;  // a power of two
+    unsigned long long num_lifts;
+};
+
 // The state of one development of the full list.
 struct Tiling {
     Cusp *cusp;
@@ -898,9 +933,14 @@ struct Tiling {
     Complex meridian, longitude;  // scaled
     double parallelogram_to_square[2][2];
     TilingQueue queue;
+    // The key tree is only grown when a repeat search needs its walk; until
+    // then the lifts wait on the list of those made, in the order in which
+    // the tree takes them.
     TilingTet *tree;
+    Boolean tree_grown;
+    TilingTet *first_made, **last_made;
     TilingHoroball *horoballs;
-    int num_lifts;
+    LiftCells lift_cells;
 };
 
 CuspNbhdHoroballList *get_quick_horoball_list(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp);
@@ -908,6 +948,36 @@ CuspNbhdHoroballList *get_full_horoball_list(CuspNeighborhoods *cusp_neighborhoo
                                              double cutoff_height);
 Complex scaled_translation(Cusp *cusp, PeripheralCurve c);
 Complex reduced_by_lattice(Complex delta, Complex meridian, Complex longitude);
+Boolean make_torus_grid(Complex meridian, Complex longitude, double cell_width, TorusGrid *grid);
+void torus_position(const TorusGrid *grid, Complex point, double position[2]);
+long long cell_index(double x);
+long long cell_of(double position, long long cells);
+unsigned long long cell_hash(const long long cell[], int num_coordinates);
+Boolean sorted_by_radius(const CuspNbhdHoroballList *horoball_list);
+void cull_by_scan(Complex meridian, Complex longitude, CuspNbhdHoroballList *horoball_list);
+
+// The kept horoballs of the culling, by cell. The cells are as wide as twice
+// the smallest radius in the window when they were filled, so that a cell
+// holds few horoballs and a duplicate lies in the cells next to the
+// candidate's; they are filled afresh once the search radius outgrows them.
+// Kept horoballs that have left the window stay in their cells and are passed
+// over.
+struct HoroballCells {
+    Complex meridian, longitude;  // scaled
+    TorusGrid grid;
+    double cell_width;  // 0 until the cells are first filled
+    const CuspNbhdHoroball *horoball;
+    int *bucket;        // per bucket, its last kept horoball, or -1
+    int *next_in_cell;  // per kept horoball, the one before it in its bucket
+    unsigned long long num_buckets;  // a power of two
+};
+
+void start_horoball_cells(HoroballCells *cells, const CuspNbhdHoroball *horoball, int num_horoballs);
+void fill_horoball_cells(HoroballCells *cells, int window_begin, int num_kept);
+void add_to_horoball_cells(HoroballCells *cells, int k);
+Boolean duplicate_in_window(const HoroballCells *cells, CuspNbhdHoroball candidate, double cutoff_radius,
+                            int window_begin);
+void free_horoball_cells(HoroballCells *cells);
 
 }  // namespace
 
@@ -948,26 +1018,40 @@ namespace cusp_neighborhood_steps {
 
 void cull_duplicate_horoballs(Cusp *cusp, CuspNbhdHoroballList *horoball_list)
 {
-    Complex meridian = scaled_translation(cusp, M);
-    Complex longitude = scaled_translation(cusp, L);
-    CuspNbhdHoroball *horoball = horoball_list->horoball;
+    HoroballCells cells;
+    cells.meridian = scaled_translation(cusp, M);
+    cells.longitude = scaled_translation(cusp, L);
+    if (horoball_list->num_horoballs == 0 || !sorted_by_radius(horoball_list) ||
+        !make_torus_grid(cells.meridian, cells.longitude, 1.0, &cells.grid)) {
+        cull_by_scan(cells.meridian, cells.longitude, horoball_list);
+        return;
+    }
 
-    int num_kept = 0;
+    // A candidate of radius r is compared with the kept horoballs of radius
+    // at least r - cull_margin: the list being sorted, those from
+    // window_begin on.
+    CuspNbhdHoroball *horoball = horoball_list->horoball;
+    start_horoball_cells(&cells, horoball, horoball_list->num_horoballs);
+    int num_kept = 0, window_begin = 0;
     for (int i = 0; i < horoball_list->num_horoballs; i++) {
         const CuspNbhdHoroball candidate = horoball[i];
-        double cutoff_radius = candidate.radius - cull_margin;
-        Boolean is_duplicate = FALSE;
-        for (int j = num_kept - 1; j >= 0 && horoball[j].radius >= cutoff_radius; j--) {
-            Complex delta = reduced_by_lattice(complex_minus(candidate.center, horoball[j].center), meridian, longitude);
-            if (complex_modulus(delta) < cutoff_radius) {
-                is_duplicate = TRUE;
-                break;
-            }
+        const double cutoff_radius = candidate.radius - cull_margin;
+        while (window_begin < num_kept && horoball[window_begin].radius < cutoff_radius)
+            window_begin++;
+        // No centre lies within a distance of 0 or less.
+        if (cutoff_radius > 0.0 && window_begin < num_kept) {
+            if (cutoff_radius > cells.cell_width)
+                fill_horoball_cells(&cells, window_begin, num_kept);
+            if (duplicate_in_window(&cells, candidate, cutoff_radius, window_begin))
+                continue;
         }
-        if (!is_duplicate)
-            horoball[num_kept++] = candidate;
+        horoball[num_kept] = candidate;
+        if (cells.cell_width > 0.0)
+            add_to_horoball_cells(&cells, num_kept);
+        num_kept++;
     }
     horoball_list->num_horoballs = num_kept;
+    free_horoball_cells(&cells);
 }
 
 }  // namespace cusp_neighborhood_steps
@@ -986,6 +1070,216 @@ Complex reduced_by_lattice(Complex delta, Complex meridian, Complex longitude)
     delta = complex_minus(delta, complex_real_mult(floor(delta.imag / meridian.imag + 0.5), meridian));
     delta = complex_minus(delta, complex_real_mult(floor(delta.real / longitude.real + 0.5), longitude));
     return delta;
+}
+
+// --- The torus grid -----------------------------------------------------------------
+
+// FALSE when the translations span no lattice. Otherwise each coordinate has
+// as many cells as fit with the cell at least cell_width across, at most
+// 2^30.
+Boolean make_torus_grid(Complex meridian, Complex longitude, double cell_width, TorusGrid *grid)
+{
+    // Lagrange's reduction: the shorter vector first, the other made as short
+    // as whole multiples of the first allow. The bound stops a lattice of
+    // NaN.
+    Complex e[2] = {meridian, longitude};
+    for (int step = 0; step < 200; step++) {
+        if (complex_modulus_squared(e[1]) < complex_modulus_squared(e[0])) {
+            Complex swap = e[0];
+            e[0] = e[1];
+            e[1] = swap;
+        }
+        double mu = floor((e[0].real * e[1].real + e[0].imag * e[1].imag) / complex_modulus_squared(e[0]) + 0.5);
+        if (!(mu != 0.0))
+            break;
+        e[1] = complex_minus(e[1], complex_real_mult(mu, e[0]));
+    }
+
+    double det = e[0].real * e[1].imag - e[0].imag * e[1].real;
+    if (!std::isfinite(det) || det == 0.0)
+        return FALSE;
+    grid->to_lattice[0][0] = e[1].imag / det;
+    grid->to_lattice[0][1] = -e[1].real / det;
+    grid->to_lattice[1][0] = -e[0].imag / det;
+    grid->to_lattice[1][1] = e[0].real / det;
+    for (int k = 0; k < 2; k++) {
+        grid->stretch[k] = sqrt(grid->to_lattice[k][0] * grid->to_lattice[k][0] +
+                                grid->to_lattice[k][1] * grid->to_lattice[k][1]);
+        double cells = floor(1.0 / (cell_width * grid->stretch[k]));
+        grid->cells[k] = cells < 1.0 ? 1 : cells > 1073741824.0 ? 1073741824 : static_cast<long long>(cells);
+    }
+    return TRUE;
+}
+
+// The point's coordinates modulo 1, in cells.
+void torus_position(const TorusGrid *grid, Complex point, double position[2])
+{
+    for (int k = 0; k < 2; k++) {
+        double t = grid->to_lattice[k][0] * point.real + grid->to_lattice[k][1] * point.imag;
+        position[k] = (t - floor(t)) * static_cast<double>(grid->cells[k]);
+    }
+}
+
+// floor(x) as a cell index; 0 for a value that is not finite or too large
+// for one (a lift or centre of NaN, which matches nothing anyway).
+long long cell_index(double x)
+{
+    return std::abs(x) < 4e18 ? static_cast<long long>(floor(x)) : 0;
+}
+
+// The cell of a position in [0, cells]; the end (by rounding) wraps to 0.
+long long cell_of(double position, long long cells)
+{
+    long long cell = cell_index(position);
+    return cell >= cells || cell < 0 ? 0 : cell;
+}
+
+// The cells round a position that a point within distance d (in cells, along
+// the coordinate) can lie in: first and count, the first taken modulo the
+// cells by the caller; all cells when there are as few.
+void cells_within(double position, double d, long long cells, long long *first, long long *count)
+{
+    long long reach = d < static_cast<double>(cells) ? static_cast<long long>(d) + 1 : cells;
+    if (2 * reach + 1 >= cells) {
+        *first = 0;
+        *count = cells;
+    } else {
+        *first = cell_of(position, cells) - reach;
+        *count = 2 * reach + 1;
+    }
+}
+
+long long wrapped(long long cell, long long cells)
+{
+    cell %= cells;
+    return cell < 0 ? cell + cells : cell;
+}
+
+// A cell's place in a hash table (splitmix64's finaliser over the coordinates).
+unsigned long long cell_hash(const long long cell[], int num_coordinates)
+{
+    unsigned long long h = 0x9e3779b97f4a7c15ULL;
+    for (int k = 0; k < num_coordinates; k++) {
+        h ^= static_cast<unsigned long long>(cell[k]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= h >> 30;
+        h *= 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 27;
+        h *= 0x94d049bb133111ebULL;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+// --- The culling's cells ------------------------------------------------------------
+
+// The window of the culling is a stretch of the kept horoballs only when
+// their radii ascend (and none is NaN, which ends the scan of the window).
+Boolean sorted_by_radius(const CuspNbhdHoroballList *horoball_list)
+{
+    for (int i = 0; i < horoball_list->num_horoballs; i++)
+        if (std::isnan(horoball_list->horoball[i].radius) ||
+            (i > 0 && horoball_list->horoball[i].radius < horoball_list->horoball[i - 1].radius))
+            return FALSE;
+    return TRUE;
+}
+
+// Each kept horoball against the kept ones from the last backwards, down to
+// the first of radius below the window: for a list that is not sorted, and
+// for translations that span no lattice, where the grid cannot be drawn.
+void cull_by_scan(Complex meridian, Complex longitude, CuspNbhdHoroballList *horoball_list)
+{
+    CuspNbhdHoroball *horoball = horoball_list->horoball;
+    int num_kept = 0;
+    for (int i = 0; i < horoball_list->num_horoballs; i++) {
+        const CuspNbhdHoroball candidate = horoball[i];
+        double cutoff_radius = candidate.radius - cull_margin;
+        Boolean is_duplicate = FALSE;
+        for (int j = num_kept - 1; j >= 0 && horoball[j].radius >= cutoff_radius; j--) {
+            Complex delta = reduced_by_lattice(complex_minus(candidate.center, horoball[j].center), meridian, longitude);
+            if (complex_modulus(delta) < cutoff_radius) {
+                is_duplicate = TRUE;
+                break;
+            }
+        }
+        if (!is_duplicate)
+            horoball[num_kept++] = candidate;
+    }
+    horoball_list->num_horoballs = num_kept;
+}
+
+void start_horoball_cells(HoroballCells *cells, const CuspNbhdHoroball *horoball, int num_horoballs)
+{
+    cells->cell_width = 0.0;
+    cells->horoball = horoball;
+    cells->num_buckets = 1;
+    while (cells->num_buckets < 2 * static_cast<unsigned long long>(num_horoballs))
+        cells->num_buckets *= 2;
+    cells->bucket = my_new<int>(cells->num_buckets);
+    cells->next_in_cell = my_new<int>(static_cast<size_t>(num_horoballs));
+}
+
+unsigned long long horoball_bucket(const HoroballCells *cells, Complex center)
+{
+    double position[2];
+    torus_position(&cells->grid, center, position);
+    const long long cell[2] = {cell_of(position[0], cells->grid.cells[0]), cell_of(position[1], cells->grid.cells[1])};
+    return cell_hash(cell, 2) & (cells->num_buckets - 1);
+}
+
+// The cells drawn afresh for the window's smallest radius, holding the window.
+void fill_horoball_cells(HoroballCells *cells, int window_begin, int num_kept)
+{
+    cells->cell_width = 2.0 * cells->horoball[window_begin].radius;
+    make_torus_grid(cells->meridian, cells->longitude, cells->cell_width, &cells->grid);
+    for (unsigned long long b = 0; b < cells->num_buckets; b++)
+        cells->bucket[b] = -1;
+    for (int k = window_begin; k < num_kept; k++)
+        add_to_horoball_cells(cells, k);
+}
+
+void add_to_horoball_cells(HoroballCells *cells, int k)
+{
+    unsigned long long b = horoball_bucket(cells, cells->horoball[k].center);
+    cells->next_in_cell[k] = cells->bucket[b];
+    cells->bucket[b] = k;
+}
+
+// Whether a kept horoball of the window lies within cutoff_radius of the
+// candidate, up to the translations, by the culling's own comparison. Only
+// the cells within that distance, a little widened for rounding, are looked
+// in.
+Boolean duplicate_in_window(const HoroballCells *cells, CuspNbhdHoroball candidate, double cutoff_radius,
+                            int window_begin)
+{
+    const TorusGrid *grid = &cells->grid;
+    double position[2];
+    torus_position(grid, candidate.center, position);
+    const double search = cutoff_radius * (1.0 + 1e-9) + 1e-9;
+    long long first[2], count[2];
+    for (int k = 0; k < 2; k++)
+        cells_within(position[k], search * grid->stretch[k] * static_cast<double>(grid->cells[k]), grid->cells[k],
+                     &first[k], &count[k]);
+
+    for (long long a = 0; a < count[0]; a++)
+        for (long long b = 0; b < count[1]; b++) {
+            const long long cell[2] = {wrapped(first[0] + a, grid->cells[0]), wrapped(first[1] + b, grid->cells[1])};
+            for (int j = cells->bucket[cell_hash(cell, 2) & (cells->num_buckets - 1)]; j >= 0;
+                 j = cells->next_in_cell[j]) {
+                if (j < window_begin)
+                    continue;
+                Complex delta = reduced_by_lattice(complex_minus(candidate.center, cells->horoball[j].center),
+                                                   cells->meridian, cells->longitude);
+                if (complex_modulus(delta) < cutoff_radius)
+                    return TRUE;
+            }
+        }
+    return FALSE;
+}
+
+void free_horoball_cells(HoroballCells *cells)
+{
+    my_free(cells->bucket);
+    my_free(cells->next_in_cell);
 }
 
 // --- The quick list --------------------------------------------------------------
@@ -1135,6 +1429,33 @@ void add_tiling_tet_to_tree(TilingTet **root, TilingTet *tiling_tet)
     *link = tiling_tet;
 }
 
+// A lift kept for the rest of the development: on the list of those made,
+// and on the tree once the tree is grown. A key of NaN (corners of NaN) stops
+// every later tree walk from going below the lift, which the cells cannot
+// follow: from then on the walk answers every repeat search.
+void keep_lift(Tiling *tiling, TilingTet *tiling_tet)
+{
+    tiling_tet->next_made = nullptr;
+    *tiling->last_made = tiling_tet;
+    tiling->last_made = &tiling_tet->next_made;
+    if (tiling->tree_grown)
+        add_tiling_tet_to_tree(&tiling->tree, tiling_tet);
+    if (std::isnan(tiling_tet->key))
+        tiling->lift_cells.in_use = FALSE;
+}
+
+// The key tree of every lift kept so far, grown when first asked for: the
+// same tree as one grown lift by lift, since it takes them in the same order.
+TilingTet *key_tree(Tiling *tiling)
+{
+    if (!tiling->tree_grown) {
+        for (TilingTet *made = tiling->first_made; made != nullptr; made = made->next_made)
+            add_tiling_tet_to_tree(&tiling->tree, made);
+        tiling->tree_grown = TRUE;
+    }
+    return tiling->tree;
+}
+
 // The lifts at the cusp, one per triangle and sheet in use: the cusp's vertex
 // at infinity, the others at the triangle's corners. Each takes a random key
 // (one rand draw, after its corners): no later lift can repeat one, since a
@@ -1165,8 +1486,7 @@ void read_initial_tetrahedra(Triangulation *manifold, Tiling *tiling)
         tiling_tet->key = (rand() / 2147483647.0) * 0.5;
         tiling_tet->next_subtree = nullptr;
         add_tiling_tet_to_queue(&tiling->queue, tiling_tet);
-        add_tiling_tet_to_tree(&tiling->tree, tiling_tet);
-        tiling->num_lifts++;
+        keep_lift(tiling, tiling_tet);
     });
 }
 
@@ -1342,15 +1662,12 @@ void add_horoball_if_necessary(Tiling *tiling, TilingTet *tiling_tet)
             add_tiling_horoball_to_list(tiling, tiling_tet, v);
 }
 
-void free_tiling_tet_tree(TilingTet *tree)
+void free_lifts(TilingTet *first_made)
 {
-    TilingTet *stack = nullptr;
-    push_subtree(&stack, tree);
-    while (stack != nullptr) {
-        TilingTet *node = pop_subtree(&stack);
-        push_subtree(&stack, node->left);
-        push_subtree(&stack, node->right);
-        my_free(node);
+    while (first_made != nullptr) {
+        TilingTet *next = first_made->next_made;
+        my_free(first_made);
+        first_made = next;
     }
 }
 
@@ -1380,10 +1697,155 @@ CuspNbhdHoroballList *transfer_horoballs(TilingHoroball **horoballs)
     return list;
 }
 
+// --- The lifts by cell ---------------------------------------------------------------
+
+// Cells of this width, for corner 0 on the torus and for the side from
+// corner 0 to corner 1, each far wider than the tolerance within which a
+// repeat's corners agree (same_corner_tolerance, with rounding).
+constexpr double lift_cell_width = 1e-4;
+constexpr double lift_tolerance = 4e-6;
+
+void start_lift_cells(Tiling *tiling)
+{
+    LiftCells *cells = &tiling->lift_cells;
+    cells->in_use = make_torus_grid(tiling->meridian, tiling->longitude, lift_cell_width, &cells->grid);
+    cells->num_slots = 1024;
+    cells->slot = my_new<LiftSlot>(cells->num_slots);
+    for (unsigned long long k = 0; k < cells->num_slots; k++)
+        cells->slot[k].lift = nullptr;
+    cells->num_lifts = 0;
+}
+
+// The lift's place in cells along the four coordinates: corner 0 on the
+// torus, then the side from corner 0 to corner 1.
+void lift_position(const LiftCells *cells, const TilingTet *tiling_tet, double position[4])
+{
+    torus_position(&cells->grid, tiling_tet->corner[0], position);
+    Complex side = complex_minus(tiling_tet->corner[1], tiling_tet->corner[0]);
+    position[2] = side.real / lift_cell_width;
+    position[3] = side.imag / lift_cell_width;
+}
+
+// The lift's cells along each coordinate, its own first, then those within
+// the tolerance: count[k] of them in cell[k].
+void lift_cells_round(const LiftCells *cells, const TilingTet *tiling_tet, long long cell[4][3], int count[4])
+{
+    double position[4];
+    lift_position(cells, tiling_tet, position);
+    for (int k = 0; k < 4; k++) {
+        const Boolean on_torus = k < 2;
+        const double cells_per_unit = on_torus ? cells->grid.stretch[k] * static_cast<double>(cells->grid.cells[k])
+                                               : 1.0 / lift_cell_width;
+        const double tolerance = lift_tolerance * cells_per_unit;
+        const long long home = on_torus ? cell_of(position[k], cells->grid.cells[k]) : cell_index(position[k]);
+        count[k] = 0;
+        cell[k][count[k]++] = home;
+        const double offset = position[k] - floor(position[k]);
+        long long near_cells[2] = {home, home};
+        if (offset < tolerance)
+            near_cells[0] = home - 1;
+        if (1.0 - offset < tolerance)
+            near_cells[1] = home + 1;
+        for (long long near : near_cells) {
+            if (on_torus)
+                near = wrapped(near, cells->grid.cells[k]);
+            Boolean listed = FALSE;
+            for (int j = 0; j < count[k]; j++)
+                listed = listed || cell[k][j] == near;
+            if (!listed)
+                cell[k][count[k]++] = near;
+        }
+    }
+}
+
+unsigned long long lift_cell_hash(long long cell[4][3], const int choice[4])
+{
+    const long long chosen[4] = {cell[0][choice[0]], cell[1][choice[1]], cell[2][choice[2]], cell[3][choice[3]]};
+    return cell_hash(chosen, 4);
+}
+
+void put_in_slot(LiftSlot *slot, unsigned long long num_slots, unsigned long long cell, TilingTet *lift)
+{
+    unsigned long long k = cell & (num_slots - 1);
+    while (slot[k].lift != nullptr)
+        k = (k + 1) & (num_slots - 1);
+    slot[k].cell = cell;
+    slot[k].lift = lift;
+}
+
+void add_to_lift_cells(LiftCells *cells, TilingTet *tiling_tet)
+{
+    if (!cells->in_use)
+        return;
+    // Twice the slots once half are taken.
+    if (2 * (cells->num_lifts + 1) > cells->num_slots) {
+        LiftSlot *slot = my_new<LiftSlot>(2 * cells->num_slots);
+        for (unsigned long long k = 0; k < 2 * cells->num_slots; k++)
+            slot[k].lift = nullptr;
+        for (unsigned long long k = 0; k < cells->num_slots; k++)
+            if (cells->slot[k].lift != nullptr)
+                put_in_slot(slot, 2 * cells->num_slots, cells->slot[k].cell, cells->slot[k].lift);
+        my_free(cells->slot);
+        cells->slot = slot;
+        cells->num_slots *= 2;
+    }
+    put_in_slot(cells->slot, cells->num_slots, tiling_tet->cell, tiling_tet);
+    cells->num_lifts++;
+}
+
+// Whether the new lift repeats one on the tree, as tiling_tet_on_tree
+// answers it (a dropped lift counts as one); the repeat then also knows the
+// faces the lift knows. The lifts that the tree walk would compare corner
+// by corner (keys within the window) and whose corners agree are the lifts
+// in the cells round the new one that pass the same two tests. With one such
+// lift the walk would find it; with none it finds none; with more (corners
+// within the tolerance of two lifts at once) the walk itself decides.
+Boolean lift_is_known(Tiling *tiling, TilingTet *tiling_tet)
+{
+    if (tiling_tet->key == dropped_key)
+        return TRUE;
+    LiftCells *cells = &tiling->lift_cells;
+    if (!cells->in_use)
+        return tiling_tet_on_tree(tiling_tet, key_tree(tiling), tiling->meridian, tiling->longitude);
+
+    long long cell[4][3];
+    int count[4];
+    lift_cells_round(cells, tiling_tet, cell, count);
+    const int home[4] = {0, 0, 0, 0};
+    tiling_tet->cell = lift_cell_hash(cell, home);
+
+    TilingTet *repeat = nullptr;
+    int choice[4];
+    for (choice[0] = 0; choice[0] < count[0]; choice[0]++)
+        for (choice[1] = 0; choice[1] < count[1]; choice[1]++)
+            for (choice[2] = 0; choice[2] < count[2]; choice[2]++)
+                for (choice[3] = 0; choice[3] < count[3]; choice[3]++) {
+                    const unsigned long long hash = lift_cell_hash(cell, choice);
+                    for (unsigned long long k = hash & (cells->num_slots - 1); cells->slot[k].lift != nullptr;
+                         k = (k + 1) & (cells->num_slots - 1)) {
+                        if (cells->slot[k].cell != hash)
+                            continue;
+                        TilingTet *node = cells->slot[k].lift;
+                        double delta = tiling_tet->key - node->key;
+                        if (!(delta < key_window && delta > -key_window) ||
+                            !same_corners(tiling_tet, node, tiling->meridian, tiling->longitude))
+                            continue;
+                        if (repeat != nullptr && repeat != node)
+                            return tiling_tet_on_tree(tiling_tet, key_tree(tiling), tiling->meridian,
+                                                      tiling->longitude);
+                        repeat = node;
+                    }
+                }
+    if (repeat == nullptr)
+        return FALSE;
+    for (FaceIndex f = 0; f < 4; f++)
+        repeat->neighbor_found[f] = repeat->neighbor_found[f] || tiling_tet->neighbor_found[f];
+    return TRUE;
+}
+
 // The development, breadth-first from the lifts at the cusp across every face
-// that can still show a horoball above the cutoff; FALSE once it has made
-// more lifts than it may.
-Boolean develop_tiling(Tiling *tiling)
+// that can still show a horoball above the cutoff.
+void develop_tiling(Tiling *tiling)
 {
     TilingTet *tiling_tet;
     while ((tiling_tet = get_tiling_tet_from_queue(&tiling->queue)) != nullptr)
@@ -1392,22 +1854,19 @@ Boolean develop_tiling(Tiling *tiling)
                 continue;
             TilingTet *nbr_tiling_tet = make_neighbor_tiling_tet(tiling_tet, f);
             prepare_sort_key(nbr_tiling_tet, tiling->parallelogram_to_square);
-            if (tiling_tet_on_tree(nbr_tiling_tet, tiling->tree, tiling->meridian, tiling->longitude)) {
+            if (lift_is_known(tiling, nbr_tiling_tet)) {
                 my_free(nbr_tiling_tet);
                 continue;
             }
             add_horoball_if_necessary(tiling, nbr_tiling_tet);
-            add_tiling_tet_to_tree(&tiling->tree, nbr_tiling_tet);
+            keep_lift(tiling, nbr_tiling_tet);
+            add_to_lift_cells(&tiling->lift_cells, nbr_tiling_tet);
             add_tiling_tet_to_queue(&tiling->queue, nbr_tiling_tet);
-            if (++tiling->num_lifts > max_tiling_lifts)
-                return FALSE;
         }
-    return TRUE;
 }
 
-// NULL for a cutoff that is not finite or not above 0 (every face would be
-// useful and the development would not end), and when the development needs
-// more lifts than it may.
+// nullptr for a cutoff that is not finite or not above 0 (every face would be
+// useful and the development would not end).
 CuspNbhdHoroballList *get_full_horoball_list(CuspNeighborhoods *cusp_neighborhoods, Cusp *cusp,
                                              double cutoff_height)
 {
@@ -1422,20 +1881,20 @@ CuspNbhdHoroballList *get_full_horoball_list(CuspNeighborhoods *cusp_neighborhoo
     tiling.longitude = scaled_translation(cusp, L);
     tiling.queue.begin = tiling.queue.end = nullptr;
     tiling.tree = nullptr;
+    tiling.tree_grown = FALSE;
+    tiling.first_made = nullptr;
+    tiling.last_made = &tiling.first_made;
     tiling.horoballs = nullptr;
-    tiling.num_lifts = 0;
 
     compute_exp_min_d(manifold);
     compute_parallelogram_to_square(tiling.meridian, tiling.longitude, tiling.parallelogram_to_square);
+    start_lift_cells(&tiling);
     read_initial_tetrahedra(manifold, &tiling);
-    Boolean developed = develop_tiling(&tiling);
+    develop_tiling(&tiling);
 
-    // Every lift is on the tree, those still queued included.
-    free_tiling_tet_tree(tiling.tree);
-    if (!developed) {
-        free_tiling_horoballs(tiling.horoballs);
-        return nullptr;
-    }
+    // Every lift is on the list of those made, those still queued included.
+    free_lifts(tiling.first_made);
+    my_free(tiling.lift_cells.slot);
     return transfer_horoballs(&tiling.horoballs);
 }
 

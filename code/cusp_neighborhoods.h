@@ -37,7 +37,7 @@ struct CuspNbhdHoroball {
     int cusp_index;
 };
 
-// horoball is NULL when the list is empty.
+// horoball is nullptr when the list is empty.
 struct CuspNbhdHoroballList {
     int num_horoballs;
     CuspNbhdHoroball *horoball;
@@ -51,17 +51,17 @@ struct CuspTriangle {
 };
 
 // --- The handle ---------------------------------------------------------------
-// A new handle, or NULL when the manifold does not qualify: a filling whose
+// A new handle, or nullptr when the manifold does not qualify: a filling whose
 // coefficients are not relatively prime integers, no cusp left complete once
 // the fillable ones are filled, no hyperbolic structure that canonization can
 // use (an unsolved manifold is solved first), or a reach whose shrinking
-// steps run out. Nothing is left allocated then.
+// steps (max_shrink_steps) run out. Nothing is left allocated then.
 CuspNeighborhoods *initialize_cusp_neighborhoods(Triangulation *manifold);
-// Frees the handle and its triangulation; nothing for NULL.
+// Frees the handle and its triangulation; nothing for nullptr.
 void free_cusp_neighborhoods(CuspNeighborhoods *cusp_neighborhoods);
 
 // Queries. A cusp index that no cusp has is fatal (find_cusp).
-int get_num_cusp_neighborhoods(CuspNeighborhoods *cusp_neighborhoods);  // 0 for NULL
+int get_num_cusp_neighborhoods(CuspNeighborhoods *cusp_neighborhoods);  // 0 for nullptr
 CuspTopology get_cusp_neighborhood_topology(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
 double get_cusp_neighborhood_displacement(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
 Boolean get_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
@@ -81,7 +81,10 @@ int get_cusp_neighborhood_stopper_cusp_index(CuspNeighborhoods *cusp_neighborhoo
 void set_cusp_neighborhood_displacement(CuspNeighborhoods *cusp_neighborhoods, int cusp_index,
                                         double new_displacement);
 // Tying a cusp brings every tied cusp to the least displacement among them;
-// either way the tie-group reach is recomputed.
+// either way the tie-group reach is recomputed. When its shrinking steps
+// (max_shrink_steps) run out before an edge within the group comes out
+// shortest, the tie-group reach is the group's present displacement: the
+// tied cusps may shrink but not grow.
 void set_cusp_neighborhood_tie(CuspNeighborhoods *cusp_neighborhoods, int cusp_index, Boolean new_tie);
 
 // --- Positions of the vertex triangles ------------------------------------------
@@ -117,25 +120,23 @@ CuspNbhdSegmentList *get_cusp_neighborhood_triangulation(CuspNeighborhoods *cusp
 // joined to its neighbour's across every face of the canonical decomposition.
 // The dual points stay in the position records' slots x[h][v][v].
 CuspNbhdSegmentList *get_cusp_neighborhood_Ford_domain(CuspNeighborhoods *cusp_neighborhoods, int cusp_index);
-// Nothing for NULL.
+// Nothing for nullptr.
 void free_cusp_neighborhood_segment_list(CuspNbhdSegmentList *segment_list);
 
 // --- Horoballs ----------------------------------------------------------------------
-// The largest number of lifted tetrahedra the full list develops; a cutoff
-// so small that it would need more gives no list.
-constexpr int max_tiling_lifts = 100000;
-
 // The horoballs below the cusp, by ascending radius, one for each class under
 // the cusp's translations. The quick list (full_list FALSE) takes those at the
 // far ends of the edges at the cusp and at the fourth vertices of the
 // tetrahedra next to it, whatever the cutoff. The full list takes every
 // horoball of height at least cutoff_height; it draws one rand value per
-// lifted tetrahedron at the cusp. It is NULL for a cutoff that is not finite
-// or, once lowered by 1e-6, not above 0, and for one that needs more than
-// max_tiling_lifts lifted tetrahedra.
+// lifted tetrahedron at the cusp. It is nullptr for a cutoff that is not finite
+// or, once lowered by 1e-6, not above 0. Its size has no bound but memory:
+// the work and memory grow about linearly with the horoballs found, so about
+// as 1 / cutoff_height^2, and running out of memory ends the process as
+// everywhere (uAbortMemoryFull).
 CuspNbhdHoroballList *get_cusp_neighborhood_horoballs(CuspNeighborhoods *cusp_neighborhoods, int cusp_index,
                                                       Boolean full_list, double cutoff_height);
-// Nothing for NULL.
+// Nothing for nullptr.
 void free_cusp_neighborhood_horoball_list(CuspNbhdHoroballList *horoball_list);
 // qsort's comparison: ascending radius.
 int compare_horoballs(const void *horoball0, const void *horoball1);
@@ -149,8 +150,15 @@ enum MinDistanceType {
     dist_tied_self = 2,  // both end cusps tied
     dist_tied_any = 3    // at least one end cusp tied
 };
-// How many times the reach and tie-group loops may shrink the other cusps.
-extern int max_shrink_steps;
+// How many times the reach and tie-group loops shrink the other cusps at
+// most. Each step moves them 0.5 further in; a loop that has not met an edge
+// from the cusp (or group) to itself once they are 100 in would not meet one.
+constexpr int max_shrink_steps = 200;
+// initialize_cusp_neighborhoods with the reach loops bounded by step_bound.
+CuspNeighborhoods *initialize_cusp_neighborhoods_with_steps(Triangulation *manifold, int step_bound);
+// The tie-group reach of the present ties and displacements, its loop bounded
+// by step_bound; 0 when no cusp is tied.
+void compute_tie_group_reach(CuspNeighborhoods *cusp_neighborhoods, int step_bound);
 // Every edge class's intercusp_distance at the cusps' present displacements.
 void compute_intercusp_distances(Triangulation *manifold);
 // The least intercusp_distance among the edges of the type, in list order;
@@ -167,7 +175,8 @@ void stoppers_from_intercusp_distances(Triangulation *manifold);
 // A and B on the two sides there: as many as the smaller count, with B's sign.
 int corner_flow(int A, int B);
 // Drops from a list sorted by radius each horoball that repeats a kept one up
-// to the cusp's translations.
+// to the cusp's translations, in time about linear in the list's length (a
+// list that is not sorted is compared pair by pair within the window).
 void cull_duplicate_horoballs(Cusp *cusp, CuspNbhdHoroballList *horoball_list);
 }  // namespace cusp_neighborhood_steps
 

@@ -1,8 +1,11 @@
 // Vertex classes: cusps and finite vertices built from the gluings, their
-// counts, and the Euler characteristics of their links. After create_cusps
-// (or create_fake_cusps) every tetrahedron vertex points at the one cusp of
-// its vertex class, and the cusp list holds one record per class in the
-// order in which the classes were first met.
+// counts, the Euler characteristics of their links, and the finite vertices
+// that no structure fixes. After create_cusps (or create_fake_cusps) every
+// tetrahedron vertex points at the one cusp of its vertex class, and the
+// cusp list holds one record per class in the order in which the classes
+// were first met.
+
+#include <string>
 
 #include "kernel.h"
 #include "cusps.h"
@@ -13,6 +16,19 @@ struct IdealVertex {
     Tetrahedron *tet;
     VertexIndex v;
 };
+
+// The list position of tet, counted from 1 as the text format numbers
+// tetrahedra.
+int tetrahedron_number(Triangulation *manifold, Tetrahedron *tet)
+{
+    int number = 0;
+    for (Tetrahedron *candidate : all_tetrahedra(manifold)) {
+        number++;
+        if (candidate == tet)
+            break;
+    }
+    return number;
+}
 
 // Gives every vertex class without a cusp its own, in list order, with the
 // indices first_index, first_index + step, ...
@@ -152,4 +168,54 @@ void compute_cusp_Euler_characteristics(Triangulation *manifold)
             uFatalError("compute_cusp_Euler_characteristics", "cusps");
         cusp->euler_characteristic /= 2;
     }
+}
+
+Boolean is_free_finite_vertex(Triangulation *manifold, Cusp *cusp, int *num_cone_points)
+{
+    // Doubled V - E + F of the link, as in compute_cusp_Euler_characteristics:
+    // 2 per edge end, -1 per corner. Only a sphere has Euler characteristic 2.
+    int doubled_euler = 0;
+    *num_cone_points = 0;
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
+        EdgeIndex e = edge->incident_edge_index;
+        const VertexIndex ends[2] = {one_vertex_at_edge[e], other_vertex_at_edge[e]};
+        for (VertexIndex end : ends)
+            if (edge->incident_tet->cusp[end] == cusp) {
+                doubled_euler += 2;
+                if (edge->is_singular)
+                    (*num_cone_points)++;
+            }
+    }
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        for (int v = 0; v < 4; v++)
+            if (tet->cusp[v] == cusp)
+                doubled_euler -= 1;
+    return (doubled_euler == 4 && *num_cone_points < 3) ? TRUE : FALSE;
+}
+
+void report_free_finite_vertices(Triangulation *manifold)
+{
+    int num_free = 0, num_cone_points;
+    for (Cusp *cusp : all_cusps(manifold))
+        if (is_free_finite_vertex(manifold, cusp, &num_cone_points))
+            num_free++;
+    if (num_free == 0)
+        return;
+
+    // Built whole, then handed to uAcknowledge like every other kernel notice.
+    std::string message = "warning: free finite ";
+    message += num_free == 1 ? "vertex (" : "vertices (";
+    const char *separator = "";
+    for (Cusp *cusp : all_cusps(manifold)) {
+        Tetrahedron *tet;
+        VertexIndex v;
+        if (!is_free_finite_vertex(manifold, cusp, &num_cone_points) || !first_vertex_at_cusp(manifold, cusp, &tet, &v))
+            continue;
+        message += separator;
+        message += "vertex " + std::to_string(v) + " of tetrahedron " + std::to_string(tetrahedron_number(manifold, tet)) +
+                   ", " + std::to_string(num_cone_points) + (num_cone_points == 1 ? " cone point" : " cone points");
+        separator = "; ";
+    }
+    message += "): volumes may be wrong";
+    uAcknowledge(message.c_str());
 }

@@ -1,5 +1,6 @@
 // Cusps: building them from the vertex classes of the gluings, fake cusps
-// for finite vertices, and the link Euler characteristic of each cusp.
+// for finite vertices, the link Euler characteristic of each cusp, and the
+// finite vertices that no structure fixes.
 
 #ifndef CUSPS_H
 #define CUSPS_H
@@ -34,5 +35,19 @@ Boolean mark_fake_cusps(Triangulation *manifold);
 // the orbifold Euler characteristic at the current cone orders: the two names
 // differ only in the case of one letter, and both are fixed.
 void compute_cusp_Euler_characteristics(Triangulation *manifold);
+
+// TRUE when the link of cusp's vertex class is a sphere with fewer than three
+// cone points: a finite vertex that no structure holds in place, so the
+// solver may move it freely and the volumes found there may be wrong.
+// num_cone_points receives the number of singular edge ends at the class (an
+// edge with both ends there counts twice), whatever the answer. Counted from
+// the gluings alone, finite and real cusps alike; reads only.
+Boolean is_free_finite_vertex(Triangulation *manifold, Cusp *cusp, int *num_cone_points);
+// Gives one notice through uAcknowledge (standard error in the programs)
+// naming every free finite vertex (by its
+// first corner: the vertex of the first tetrahedron in list order, numbered
+// from 1, that lies at it) with its cone points, and that volumes may be
+// wrong; nothing when there is none. Reads only, draws no rand.
+void report_free_finite_vertices(Triangulation *manifold);
 
 #endif

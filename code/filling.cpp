@@ -129,10 +129,12 @@ Boolean cusp_is_fillable_x(Cusp *cusp)
     return !cusp->is_complete && Dehn_coefficients_are_relatively_prime_integers(cusp) ? TRUE : FALSE;
 }
 
+// Only an entry of exactly TRUE asks for a filling, as in close_cusps, which
+// fills no other: any other value leaves the cusp as it is.
 Boolean no_cusps_to_be_filled(int num_cusps, const Boolean fill_cusp[])
 {
     for (int i = 0; i < num_cusps; i++)
-        if (fill_cusp[i])
+        if (fill_cusp[i] == TRUE)
             return FALSE;
     return TRUE;
 }

@@ -16,6 +16,8 @@
 #include "simplify_triangulation.h"
 #include "triangulations.h"
 
+using namespace finite_vertices_steps;
+
 namespace {
 
 void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp);
@@ -89,7 +91,7 @@ void remove_finite_vertices(Triangulation *manifold)
 // Two new tetrahedra and one edge class of order 1 inserted into the face f
 // of tet that holds edge e (ends p, q) and the vertex r; new_tet1 is glued to
 // itself across faces 1 and 2.
-void drill_tube(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, Boolean creating_new_cusp)
+void finite_vertices_steps::drill_tube(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, Boolean creating_new_cusp)
 {
     TubeFrame frame = label_tube(tet, e);
     append_tube_records(manifold, &frame);

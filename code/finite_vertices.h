@@ -12,10 +12,13 @@
 // finite vertex that no chain of edges joins to a real cusp is fatal.
 void remove_finite_vertices(Triangulation *manifold);
 
-// One tube (a step of remove_finite_vertices, public for the tests): two
-// tetrahedra and an edge class of order 1 inserted into the face of tet that
-// holds edge e and the vertex after its ends, with the peripheral curves
-// carried through; creating_new_cusp makes the closed case's one cusp.
+// Steps of remove_finite_vertices that the tests call.
+namespace finite_vertices_steps {
+// One tube: two tetrahedra and an edge class of order 1 inserted into the
+// face of tet that holds edge e and the vertex after its ends, with the
+// peripheral curves carried through; creating_new_cusp makes the closed
+// case's one cusp.
 void drill_tube(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, Boolean creating_new_cusp);
+}  // namespace finite_vertices_steps
 
 #endif

@@ -48,11 +48,11 @@ void remove_hyperbolic_structures(Triangulation *manifold)
 // tetrahedra: the entry points refuse anything else before they allocate.
 // ---------------------------------------------------------------------------
 
-namespace shape_solver {
+namespace hyperbolic_structure_steps {
 const ComplexWithLog regular_shape = {{0.5, 0.8660254037844386}, {0.0, 1.0471975511965979}};
-}  // namespace shape_solver
+}  // namespace hyperbolic_structure_steps
 
-using namespace shape_solver;
+using namespace hyperbolic_structure_steps;
 
 namespace {
 constexpr double pi_over_2 = 1.5707963267948966;
@@ -577,7 +577,7 @@ void copy_solution(Triangulation *manifold, FillingStatus source, FillingStatus 
     manifold->solution_type[dest] = manifold->solution_type[source];
 }
 
-namespace shape_solver {
+namespace hyperbolic_structure_steps {
 void verify_coefficients(Triangulation *manifold)
 {
     for (Cusp *cusp : all_cusps(manifold)) {
@@ -698,7 +698,7 @@ double compute_distance_complex(Complex **complex_equations, int num_rows, int n
     double sum = 0.0;
     for (int r = 0; r < num_rows; r++)
         sum += complex_modulus_squared(complex_equations[r][num_columns]);
-    return sqrt(sum);
+    return safe_sqrt(sum);
 }
 
 double compute_distance_real(double **real_equations, int num_rows, int num_columns)
@@ -706,6 +706,6 @@ double compute_distance_real(double **real_equations, int num_rows, int num_colu
     double sum = 0.0;
     for (int r = 0; r < num_rows; r++)
         sum += real_equations[r][num_columns] * real_equations[r][num_columns];
-    return sqrt(sum);
+    return safe_sqrt(sum);
 }
-}  // namespace shape_solver
+}  // namespace hyperbolic_structure_steps

@@ -27,7 +27,7 @@ Boolean every_tetrahedron_has_shapes(Triangulation *manifold);
 
 // Steps of the solver that the tests call. They live in a namespace of their
 // own because the orbifold solver has public operations of the same names.
-namespace shape_solver {
+namespace hyperbolic_structure_steps {
 // The regular ideal tetrahedron: every edge parameter e^(i pi/3).
 extern const ComplexWithLog regular_shape;
 // Fatal on a complete cusp with a coefficient other than 0, a filled cusp
@@ -61,6 +61,6 @@ void run_newton_loop(Triangulation *manifold, Complex **complex_equations, doubl
                      int num_columns, Complex *delta, NewtonLoop *loop);
 double compute_distance_complex(Complex **complex_equations, int num_rows, int num_columns);
 double compute_distance_real(double **real_equations, int num_rows, int num_columns);
-}  // namespace shape_solver
+}  // namespace hyperbolic_structure_steps
 
 #endif

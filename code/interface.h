@@ -26,14 +26,14 @@ int get_max_singularity(Triangulation *manifold);
 // greater_than_or_equal is TRUE.
 int get_num_edge_classes(Triangulation *manifold, int edge_class_order, Boolean greater_than_or_equal);
 
-// Every output pointer may be NULL.
+// Every output pointer may be nullptr.
 void get_cusp_info(Triangulation *manifold, int cusp_index, CuspTopology *topology, Boolean *is_complete, double *m,
                    double *l, Complex *initial_shape, Complex *current_shape, int *initial_shape_precision,
                    int *current_shape_precision, Complex *initial_modulus, Complex *current_modulus);
 // Sets a cusp's filling without solving; refuses (0, 0) and, on a Klein
 // bottle cusp, l other than 0, with a notice and result_bad_input.
 FuncResult set_cusp_info(Triangulation *manifold, int cusp_index, Boolean cusp_is_complete, double m, double l);
-// Every output pointer may be NULL.
+// Every output pointer may be nullptr.
 void get_holonomy(Triangulation *manifold, int cusp_index, Complex *meridional_holonomy,
                   Complex *longitudinal_holonomy, int *meridional_precision, int *longitudinal_precision);
 // The filled shape of the tetrahedron at position which_tet of the list, in

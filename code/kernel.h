@@ -9,6 +9,7 @@
 //   Changes of peripheral basis     MatrixInt22
 //   Records                         Tetrahedron, EdgeClass, Cusp, Triangulation
 //   Program forms                   KernelForms and the forms in force
+//   Test seams                      TestSeams and the seams in force
 //   Base layer                      memory (my_malloc, my_new) and callbacks;
 //                                   list discipline and list walks; tables,
 //                                   permutations and orientations; positioned
@@ -192,126 +193,144 @@ struct FundamentalEdge {
     int inclusion_length;
 };
 
+// A field marked "not used" is read and written by no operation; copies
+// carry it with the rest of the record.
+
 struct Tetrahedron {
-    Tetrahedron *neighbor[4];
-    Permutation gluing[4];
-    Cusp *cusp[4];
-    int curve[2][2][4][4];               // [PeripheralCurve][sheet][vertex][face]
-    int scratch_curve[2][2][2][4][4];    // [copy][PeripheralCurve][sheet][vertex][face]
-    EdgeClass *edge_class[6];
-    Orientation edge_orientation[6];
-    TetShape *shape[2];                  // [FillingStatus]
-    ShapeInversion *shape_history[2];    // [FillingStatus]
-    int coordinate_system;
-    int index;
-    GeneratorStatus generator_status[4];
-    int generator_index[4];
-    GluingParity generator_parity[4];
-    Complex corner[4];
-    FaceIndex generator_path;
-    VertexCrossSections *cross_section;
-    double tilt[4];
-    CanonizeInfo *canonize_info;
-    Tetrahedron *image;
-    Permutation map;
-    Boolean tet_on_curve;
-    Boolean face_on_curve[4];
-    CuspNbhdPosition *cusp_nbhd_position;
-    EdgeIndex parallel_edge;
-    int num_squares;
-    int num_triangles[4];
-    Boolean has_correct_orientation;
-    Boolean is_flat;
-    double dihedral_angle[num_solver_slots][6];          // [slot][edge]
-    double branch[2][6];
-    double dual_basis[4][4];
-    double basis[4][4];
-    double Gram_matrix[4][4];
-    double inverse_Gram_matrix[4][4];
-    double eigenvalue[4];
-    double orientation_parameter[num_solver_slots];      // [slot]
-    Boolean use_orientation_parameter[num_solver_slots][6];
-    int flag;
-    void *extra;  // a module's private scratch record, freed with my_free
-    Tetrahedron *prev, *next;
+    Tetrahedron *neighbor[4];            // [face] the tetrahedron glued to face f
+    Permutation gluing[4];               // [face] this one's vertices to neighbor[f]'s; f meets its face gluing[f](f)
+    Cusp *cusp[4];                       // [vertex] the vertex class (cusp or finite vertex) at vertex v
+    int curve[2][2][4][4];               // [PeripheralCurve][sheet][vertex][face] signed strands of the meridian or
+                                         // longitude across the side in face f of the corner triangle at v
+    int scratch_curve[2][2][2][4][4];    // [copy][PeripheralCurve][sheet][vertex][face] two working copies of curve,
+                                         // compared by the intersection numbers, the isometries and the tidying
+    EdgeClass *edge_class[6];            // [edge] the class of edge e
+    Orientation edge_orientation[6];     // [edge] how edge e lies against its class's reference direction
+    TetShape *shape[2];                  // [FillingStatus] the shape solver's edge parameters, or nullptr
+    ShapeInversion *shape_history[2];    // [FillingStatus] the stack of shape inversions, newest first
+    int coordinate_system;               // which edge parameter (0..2) the shape solver's step takes as the unknown
+    int index;                           // a numbering, set by the operation that needs it: the list position from 0
+                                         // (number_the_tetrahedra; reindex_cells after an orbifold solve), the
+                                         // orbifold solver's column during a solve, or printTri's number from 1
+    GeneratorStatus generator_status[4]; // [face] whether a generator of the fundamental group leaves or enters
+                                         // through face f, or none crosses it (unassigned before choose_generators)
+    int generator_index[4];              // [face] the number of the generator crossing face f; -1 for none
+    GluingParity generator_parity[4];    // [face] whether the generator through face f preserves orientation
+    Complex corner[4];                   // [vertex] where choose_generators develops vertex v (Infinity included)
+    FaceIndex generator_path;            // the face through which choose_generators' tree reached this one; -1 at
+                                         // the root, -2 before the walk
+    VertexCrossSections *cross_section;  // the cusp cross sections' side lengths; nullptr outside their computation
+    double tilt[4];                      // [face] tilt of face f, from the cross sections or the Gram data; -1e17 unset
+    CanonizeInfo *canonize_info;         // the second stage of canonization's marks; nullptr outside it
+    Tetrahedron *image;                  // the image under the isometry being built
+    Permutation map;                     // the vertex map of that isometry
+    Boolean tet_on_curve;                // not used
+    Boolean face_on_curve[4];            // not used
+    CuspNbhdPosition *cusp_nbhd_position;  // the corners' positions in the cusp neighbourhoods' plane layout
+    EdgeIndex parallel_edge;             // not used
+    int num_squares;                     // not used
+    int num_triangles[4];                // not used
+    Boolean has_correct_orientation;     // not used
+    Boolean is_flat;                     // not used
+    double dihedral_angle[num_solver_slots][6];          // [slot][edge] the orbifold solver's angle at edge e
+    double branch[2][6];                 // not used
+    double dual_basis[4][4];             // not used
+    double basis[4][4];                  // not used
+    double Gram_matrix[4][4];            // [vertex][vertex] Minkowski inner products of the vertex vectors
+    double inverse_Gram_matrix[4][4];    // the signed cofactors of Gram_matrix, not divided by its determinant
+    double eigenvalue[4];                // not used
+    double orientation_parameter[num_solver_slots];      // [slot] the orbifold solver's t, with t^2 + det G = 0
+    Boolean use_orientation_parameter[num_solver_slots][6];  // [slot][edge] the angle at e in its sine form, through t
+    int flag;                            // the mark of a breadth-first walk (orient, choose_generators)
+    void *extra;                         // a module's private scratch record, freed with my_free
+    Tetrahedron *prev, *next;            // the list links
 };
 
 struct EdgeClass {
-    Boolean is_singular;
-    int singular_index;
-    double singular_order;
-    double inner_product[num_solver_slots];
-    Boolean is_coordinate;
-    int order;
-    Tetrahedron *incident_tet;
-    EdgeIndex incident_edge_index;
-    int num_incident_generators;
-    Boolean active_relation;
-    Complex *complex_edge_equation;
-    double *real_edge_equation_re;
-    double *real_edge_equation_im;
-    Complex edge_angle_sum;
-    int index;
-    double intercusp_distance;
-    EdgeClass *prev, *next;
+    Boolean is_singular;                 // the edge belongs to the singular locus
+    int singular_index;                  // the file's label minus one; -1 when not singular
+    double singular_order;               // cone order n: the cone angle is 2 pi / n; 0 for infinite order
+    double inner_product[num_solver_slots];  // [slot] Minkowski inner product of the vectors of the two ends
+    Boolean is_coordinate;               // not used
+    int order;                           // the number of tetrahedron edges in the class (its valence)
+    Tetrahedron *incident_tet;           // one tetrahedron containing the edge
+    EdgeIndex incident_edge_index;       // the edge's number in incident_tet
+    int num_incident_generators;         // the generator faces at the edge (choose_generators); -1 before
+    Boolean active_relation;             // the edge's relation is still offered to the generators' simplification
+    Complex *complex_edge_equation;      // the edge's row of the shape solver's equations, complex form, or nullptr
+    double *real_edge_equation_re;       // the edge's real-part row, real form, or nullptr
+    double *real_edge_equation_im;       // the edge's imaginary-part row, real form, or nullptr
+    Complex edge_angle_sum;              // the sum of the log edge parameters round the edge, latest iterate (real
+                                         // parts of left-handed edges negated)
+    int index;                           // the list position from 0 (number_the_edge_classes, reindex_cells), or
+                                         // during an orbifold solve the column of an edge of non-zero order
+    double intercusp_distance;           // signed distance between the cusp neighbourhoods at the two ends
+    EdgeClass *prev, *next;              // the list links
 };
 
 struct Cusp {
-    double inner_product[num_solver_slots];
-    CuspTopology topology;
-    Boolean is_complete;
-    double m, l;
-    Complex holonomy[2][2];          // [Ultimateness][PeripheralCurve]
-    Complex *complex_cusp_equation;
-    double *real_cusp_equation_re;
-    double *real_cusp_equation_im;
-    Complex cusp_shape[2];           // [FillingStatus]
-    int shape_precision[2];          // [FillingStatus]
-    int index;
-    double displacement;
-    double displacement_exp;
-    double reach, stopping_displacement;
-    Cusp *stopper_cusp;
-    Boolean is_tied;
-    Complex translation[2];          // [PeripheralCurve]
-    Complex scratch;
-    double exp_min_d;
-    Tetrahedron *basepoint_tet;
-    VertexIndex basepoint_vertex;
-    Orientation basepoint_orientation;
-    int intersection_number[2][2];
-    Boolean is_finite;
-    Cusp *matching_cusp;
-    int euler_characteristic;
-    double orbifold_euler_characteristic;
+    double inner_product[num_solver_slots];  // [slot] the vertex vector's Minkowski square: below 0 finite, 0 ideal,
+                                             // above 0 hyperideal
+    CuspTopology topology;               // the topology of the cross section
+    Boolean is_complete;                 // the cusp is not Dehn filled
+    double m, l;                         // the Dehn filling coefficients; both 0 when complete
+    Complex holonomy[2][2];              // [Ultimateness][PeripheralCurve] the log holonomies of meridian and longitude
+    Complex *complex_cusp_equation;      // the cusp's row of the shape solver's equations, complex form, or nullptr
+    double *real_cusp_equation_re;       // the cusp's real-part row, real form, or nullptr
+    double *real_cusp_equation_im;       // the cusp's imaginary-part row, real form, or nullptr
+    Complex cusp_shape[2];               // [FillingStatus] the cusp shape, from the longitude's translation over the
+                                         // meridian's
+    int shape_precision[2];              // [FillingStatus] the decimal places on which the last two iterates agree
+    int index;                           // 0, 1, ... for real cusps and -1, -2, ... for finite vertices; 255 before
+                                         // numbering; during an orbifold solve the column of its unknown
+    double displacement;                 // how far the cusp neighbourhood is pushed out from the cross section
+    double displacement_exp;             // exp(displacement)
+    double reach;                        // the displacement at which the neighbourhood first touches itself
+    double stopping_displacement;        // the largest displacement before it touches itself or another
+    Cusp *stopper_cusp;                  // the cusp it would touch there (itself when it is its own limit)
+    Boolean is_tied;                     // tied cusps share one displacement and move together
+    Complex translation[2];              // [PeripheralCurve] the translations of the layout at displacement 0, the
+                                         // longitude's real and positive
+    Complex scratch;                     // the unit rotation that put the longitude's translation on the real axis
+    double exp_min_d;                    // exp of the least intercusp distance at the cusp, for the horoball lists
+    Tetrahedron *basepoint_tet;          // not used
+    VertexIndex basepoint_vertex;        // not used
+    Orientation basepoint_orientation;   // not used
+    int intersection_number[2][2];       // [PeripheralCurve][PeripheralCurve] the intersection number of curve i
+                                         // in scratch copy 0 with curve j in scratch copy 1
+    Boolean is_finite;                   // the class is a finite vertex, not a cusp
+    Cusp *matching_cusp;                 // the counterpart while finite vertices are removed or a subdivision built
+    int euler_characteristic;            // of the vertex link; 2 marks a finite vertex
+    double orbifold_euler_characteristic;  // of the link, cone points counted; real cusps only
     double cone_euler_characteristic[2];  // dedup's build: never read or written
-    Cusp *prev, *next;
-    FundamentalEdge *fundamental_domain;
-    int num_generators;
-    int num_cone_points;
-    int *cone_points;
+    Cusp *prev, *next;                   // the list links
+    FundamentalEdge *fundamental_domain; // the perimeter of the cusp's fundamental domain, or nullptr
+    int num_generators;                  // the side pairings of that domain
+    int num_cone_points;                 // the singular edge ends at the cusp
+    int *cone_points;                    // num_cone_points entries: each end's singular_index
 };
 
 struct Triangulation {
-    char *name;
+    char *name;                          // a heap string owned by the record, or nullptr
     int num_tetrahedra;
-    int num_singular_arcs;
-    double curvature[2];
-    double approach_value;  // ordersolve's continuation factor; 1.0 elsewhere
-    SolutionType solution_type[2];
-    Orientability orientability;
-    int num_cusps;
-    int num_or_cusps;
-    int num_nonor_cusps;
-    int num_generators;
+    int num_singular_arcs;               // the singular edges the builder read; compute_cusp_euler_characteristics
+                                         // sizes its table of cone orders by it
+    double curvature[2];                 // not used
+    double approach_value;               // ordersolve's continuation factor; 1.0 elsewhere
+    SolutionType solution_type[2];       // [FillingStatus] the kind of structure last computed
+    Orientability orientability;         // whether the tetrahedra are consistently oriented
+    int num_cusps;                       // the records in the cusp list, finite vertices included
+    int num_or_cusps;                    // cusps whose topology is not Klein_bottle_cusp
+    int num_nonor_cusps;                 // cusps whose topology is Klein_bottle_cusp
+    int num_generators;                  // the generators of the fundamental group (choose_generators)
     Boolean CS_value_is_known;
     Boolean CS_fudge_is_known;
-    double CS_value[2];
-    double CS_fudge[2];
-    double max_reach;
-    double tie_group_reach;
-    double volume;
-    Tetrahedron tet_list_begin, tet_list_end;
+    double CS_value[2];                  // [Ultimateness] the Chern-Simons value
+    double CS_fudge[2];                  // [Ultimateness] the value less the sum computed from the shapes
+    double max_reach;                    // cusp neighbourhoods: the largest reach of any cusp, or 0
+    double tie_group_reach;              // the displacement at which the tied cusps first touch; 0 with no tie
+    double volume;                       // written only by the cusp neighbourhoods, on their private copy
+    Tetrahedron tet_list_begin, tet_list_end;  // the sentinels of the three lists
     EdgeClass edge_list_begin, edge_list_end;
     Cusp cusp_list_begin, cusp_list_end;
 };
@@ -345,16 +364,13 @@ struct PositionedTet {
 //   an operation that a program replaces whole. The kernel calls the
 //   operation through the slot. A program's own form lives in
 //   programs/<program>/ and is built from predicates that the module
-//   exports, so the parts the forms share keep one source.
+//   exports, so the parts the forms share keep one source. No program
+//   replaces an operation whole today, so the record holds switches only.
+// An operation that only tests replace is a test seam (below), not a slot.
 //
 // The program records are written with designated initialisers, which must
 // name the fields in the order in which they are declared here.
 // ---------------------------------------------------------------------------
-
-// The shared forms that the slots default to; each module's header declares
-// its own as well.
-void my_identify_solution_type(Triangulation *manifold);
-FuncResult proto_canonize(Triangulation *manifold);
 
 struct KernelForms {
     const char *program;  // whose record this is, for diagnostics only
@@ -416,10 +432,6 @@ struct KernelForms {
     // geometric only when its volume is also above 1e-4, and measures every
     // other solution against 1e-4 instead of 0.01.
     Boolean classification_by_volume_threshold = FALSE;
-    // Slot: the classification of a converged solution, which
-    // my_do_Dehn_filling calls through here. Every program keeps the shared
-    // form.
-    void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
 
     // --- orient ---
     // extend_orientation: dedup's form is fatal when the Chern-Simons value
@@ -439,17 +451,34 @@ struct KernelForms {
     // graph2manifold writes the cone orders of the arcs whose order is at
     // least 0; dedup's writes those above -1.
     Boolean graph_orders_above_minus_one = FALSE;
-
-    // --- proto_canonize ---
-    // Slot: the form of the first stage of canonization that a program's
-    // build runs: the shared form on the orbifold solver's Gram data, or
-    // dedup's, proto_canonize_by_shapes, on the shape-parameter structure.
-    // canonize runs dedup's form directly, whatever the forms.
-    FuncResult (*proto_canonize)(Triangulation *manifold) = ::proto_canonize;
 };
 
 extern const KernelForms shared_forms;
 extern const KernelForms *kernel_forms;  // the forms in force; &shared_forms by default
+
+// ---------------------------------------------------------------------------
+// Test seams
+//
+// An operation that the kernel calls through a pointer only so that a test
+// can put an operation of its own in its place, and so watch what the
+// caller does with outcomes the shared operation never gives. No program
+// replaces one, so the seams are not program forms and no KernelForms
+// carries them. The kernel reads them through test_seams, which points at
+// shared_seams unless a test installs a record of its own for one scope
+// (SeamsScope, tests/support/test_support.h). A new seam goes here, with
+// the shared operation as its default.
+// ---------------------------------------------------------------------------
+
+void my_identify_solution_type(Triangulation *manifold);
+
+struct TestSeams {
+    // The classification of a converged solution, which my_do_Dehn_filling
+    // calls through here.
+    void (*my_identify_solution_type)(Triangulation *manifold) = ::my_identify_solution_type;
+};
+
+extern const TestSeams shared_seams;
+extern const TestSeams *test_seams;  // the seams in force; &shared_seams by default
 
 // ===========================================================================
 // Base layer

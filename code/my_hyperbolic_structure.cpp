@@ -269,8 +269,10 @@ double derivative_nn_of(const AngleTerms &a, int i, int j, int /* n */, int m)
     return -a.t * a.t * numerator / (a.s * w[i][i] * w[i][i] * w[j][j] * w[j][j]);
 }
 
-// The Newton iteration's state of one solve.
-struct NewtonState {
+// The state of one Newton loop, in the order my_do_Dehn_filling sets it.
+// result is that of the last step's solve, result1 that of its update of
+// the inner products.
+struct NewtonLoop {
     double distance_to_solution;
     double distance_ratio;
     int iterations;
@@ -630,6 +632,67 @@ double tilt_weight(double v_jj)
     return (std::fabs(v_jj) > 1e-8) ? std::sqrt(std::fabs(v_jj)) : 1.0;
 }
 
+// The loop of my_do_Dehn_filling on equations already allocated: it ends
+// when the iteration converges, at the iteration limit, on equations that
+// are not finite, or when a step cannot be taken or applied.
+void run_newton_loop(Triangulation *manifold, double **equations, int num_rows, int num_columns, double *delta,
+                     NewtonWorkspace *work, NewtonLoop *loop)
+{
+    while (TRUE) {
+        compute_equations(manifold, equations, num_rows, num_columns);
+
+        if (check_convergence(equations, num_rows, num_columns, &loop->distance_to_solution,
+                              &loop->convergence_is_quadratic, &loop->distance_ratio)) {
+            loop->solution_was_found = TRUE;
+            return;
+        }
+        if (loop->iterations > 101 && loop->distance_ratio >= 0.8) {
+            loop->iteration_limit_exceeded = TRUE;
+            loop->solution_was_found = FALSE;
+            return;
+        }
+        // A residual or derivative that is not a finite number can neither
+        // converge nor give a step: the solve ends as not found.
+        if (!equations_are_finite(equations, num_rows, num_columns)) {
+            loop->solution_was_found = FALSE;
+            return;
+        }
+
+        int new_rows;
+        loop->result = choose_independent_rows(work, equations, num_rows, num_columns, &new_rows);
+        if (loop->result == result_ok)
+            loop->result = newton_step_with(work, work->chosen, new_rows, num_columns, delta);
+        if (loop->result == result_cancelled || loop->result == result_failed) {
+            loop->solution_was_found = FALSE;
+            return;
+        }
+
+        loop->result1 = update_inner_products(manifold, delta, num_columns);
+        if (loop->result1 == result_failed) {
+            loop->solution_was_found = (loop->distance_to_solution < 1e-8) ? TRUE : FALSE;
+            return;
+        }
+        loop->iterations++;
+    }
+}
+
+// The filled solution type from the way the loop ended: a converged
+// solution is classified (through the test seam), the others are named by
+// what stopped the loop.
+void set_filled_solution_type(Triangulation *manifold, const NewtonLoop *loop)
+{
+    if (loop->distance_to_solution < 1e-8 && loop->solution_was_found)
+        test_seams->my_identify_solution_type(manifold);
+    else if (loop->iteration_limit_exceeded)
+        manifold->solution_type[filled] = solution_not_found;
+    else if (loop->result1 == result_failed)
+        manifold->solution_type[filled] = solution_unrealizable;
+    else if (loop->result == result_cancelled)
+        manifold->solution_type[filled] = solution_none;
+    else
+        manifold->solution_type[filled] = solution_not_found;
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -898,54 +961,18 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
         delta[c] = 0.0;
     NewtonWorkspace work = allocate_newton_workspace(num_rows, num_columns);
 
-    NewtonState state;
-    state.distance_to_solution = 1e-8;
-    state.distance_ratio = 0.0;
-    state.iterations = 0;
-    state.convergence_is_quadratic = FALSE;
-    state.solution_was_found = FALSE;
-    state.iteration_limit_exceeded = FALSE;
-    state.result = result_ok;
-    state.result1 = result_ok;
+    NewtonLoop loop;
+    loop.distance_to_solution = 1e-8;
+    loop.distance_ratio = 0.0;
+    loop.iterations = 0;
+    loop.convergence_is_quadratic = FALSE;
+    loop.solution_was_found = FALSE;
+    loop.iteration_limit_exceeded = FALSE;
+    loop.result = result_ok;
+    loop.result1 = result_ok;
+    run_newton_loop(manifold, equations, num_rows, num_columns, delta, &work, &loop);
 
-    while (TRUE) {
-        compute_equations(manifold, equations, num_rows, num_columns);
-
-        if (check_convergence(equations, num_rows, num_columns, &state.distance_to_solution,
-                              &state.convergence_is_quadratic, &state.distance_ratio)) {
-            state.solution_was_found = TRUE;
-            break;
-        }
-        if (state.iterations > 101 && state.distance_ratio >= 0.8) {
-            state.iteration_limit_exceeded = TRUE;
-            state.solution_was_found = FALSE;
-            break;
-        }
-        // A residual or derivative that is not a finite number can neither
-        // converge nor give a step: the solve ends as not found.
-        if (!equations_are_finite(equations, num_rows, num_columns)) {
-            state.solution_was_found = FALSE;
-            break;
-        }
-
-        int new_rows;
-        state.result = choose_independent_rows(&work, equations, num_rows, num_columns, &new_rows);
-        if (state.result == result_ok)
-            state.result = newton_step_with(&work, work.chosen, new_rows, num_columns, delta);
-        if (state.result == result_cancelled || state.result == result_failed) {
-            state.solution_was_found = FALSE;
-            break;
-        }
-
-        state.result1 = update_inner_products(manifold, delta, num_columns);
-        if (state.result1 == result_failed) {
-            state.solution_was_found = (state.distance_to_solution < 1e-8) ? TRUE : FALSE;
-            break;
-        }
-        state.iterations++;
-    }
-
-    if (state.distance_to_solution != 0.0)
+    if (loop.distance_to_solution != 0.0)
         copy_penultimate_to_ultimate(manifold);
 
     free_newton_workspace(&work);
@@ -954,16 +981,7 @@ SolutionType my_do_Dehn_filling(Triangulation *manifold)
 
     compute_cusp_euler_characteristics(manifold);
 
-    if (state.distance_to_solution < 1e-8 && state.solution_was_found)
-        kernel_forms->my_identify_solution_type(manifold);
-    else if (state.iteration_limit_exceeded)
-        manifold->solution_type[filled] = solution_not_found;
-    else if (state.result1 == result_failed)
-        manifold->solution_type[filled] = solution_unrealizable;
-    else if (state.result == result_cancelled)
-        manifold->solution_type[filled] = solution_none;
-    else
-        manifold->solution_type[filled] = solution_not_found;
+    set_filled_solution_type(manifold, &loop);
 
     uLongComputationEnds();
 

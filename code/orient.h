@@ -8,6 +8,9 @@
 #include "kernel.h"
 
 void orient(Triangulation *manifold);
+// Orients every tetrahedron like initial_tet, or finds that no orientation
+// exists. An oriented result has every gluing odd, every edge orientation
+// right_handed and every curve count on the right-handed sheet.
 void extend_orientation(Triangulation *manifold, Tetrahedron *initial_tet);
 // Exchanges the names of vertices 2 and 3 of tet (and of faces 2 and 3).
 void reverse_orientation(Tetrahedron *tet);

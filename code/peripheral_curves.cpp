@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "kernel.h"
+#include "cusp_disc.h"
 #include "cusps.h"
 #include "intersection_numbers.h"
 #include "peripheral_curves.h"

@@ -27,6 +27,8 @@
 #include "simplify_triangulation.h"
 #include "tidy_peripheral_curves.h"
 
+using namespace proto_canonize_steps;
+
 namespace {
 
 constexpr double concave_face_epsilon = 1e-7;
@@ -41,9 +43,9 @@ constexpr int moves_per_tetrahedron = 100;
 
 void solve_structure(Triangulation *manifold);
 Boolean Gram_data_is_hyperbolic(Triangulation *manifold);
-FuncResult validate_hyperbolic_structure(Triangulation *manifold);
+FuncResult validate_hyperbolic_structure_by_orbifold_solver(Triangulation *manifold);
 Boolean attempt_cancellation(Triangulation *manifold);
-Boolean attempt_two_to_three(Triangulation *manifold);
+Boolean attempt_two_to_three_or_three_to_two(Triangulation *manifold);
 
 }  // namespace
 
@@ -61,7 +63,7 @@ FuncResult proto_canonize(Triangulation *manifold)
     int passes = 0;
     while (TRUE) {
         if (manifold->solution_type[complete] != solution_geometric &&
-            validate_hyperbolic_structure(manifold) == result_failed)
+            validate_hyperbolic_structure_by_orbifold_solver(manifold) == result_failed)
             return result_failed;
 
         Boolean capped = FALSE;
@@ -82,9 +84,9 @@ FuncResult proto_canonize(Triangulation *manifold)
     }
 }
 
-Boolean attempt_canonizing_move(Triangulation *manifold)
+Boolean proto_canonize_steps::attempt_canonizing_move(Triangulation *manifold)
 {
-    return attempt_cancellation(manifold) || attempt_two_to_three(manifold) ? TRUE : FALSE;
+    return attempt_cancellation(manifold) || attempt_two_to_three_or_three_to_two(manifold) ? TRUE : FALSE;
 }
 
 double sum_of_tilts(Tetrahedron *tet, FaceIndex f)
@@ -92,19 +94,19 @@ double sum_of_tilts(Tetrahedron *tet, FaceIndex f)
     return tet->tilt[f] + tet->neighbor[f]->tilt[evaluate_permutation(tet->gluing[f], f)];
 }
 
-Boolean concave_face(Tetrahedron *tet, FaceIndex f)
+Boolean proto_canonize_steps::concave_face(Tetrahedron *tet, FaceIndex f)
 {
     return sum_of_tilts(tet, f) > concave_face_epsilon ? TRUE : FALSE;
 }
 
-Boolean concave_edge(EdgeClass *edge)
+Boolean proto_canonize_steps::concave_edge(EdgeClass *edge)
 {
     return sum_of_tilts(edge->incident_tet, one_face_at_edge[edge->incident_edge_index]) > concave_edge_epsilon
                ? TRUE
                : FALSE;
 }
 
-Boolean validate_canonical_triangulation(Triangulation *manifold)
+Boolean proto_canonize_steps::validate_canonical_triangulation(Triangulation *manifold)
 {
     for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (FaceIndex f = 0; f < 4; f++)
@@ -149,7 +151,10 @@ Boolean randomize_until_geometric(Triangulation *manifold, void (*solve)(Triangu
     return TRUE;
 }
 
-FuncResult validate_hyperbolic_structure(Triangulation *manifold)
+// A geometric structure found by the orbifold solver: one solve when there
+// is no structure yet, then randomizing and solving again until it is
+// geometric. Every solution type other than geometric counts as not yet.
+FuncResult validate_hyperbolic_structure_by_orbifold_solver(Triangulation *manifold)
 {
     if (manifold->solution_type[complete] == solution_none)
         solve_structure(manifold);
@@ -200,11 +205,11 @@ Boolean would_create_negatively_oriented_tetrahedra(Tetrahedron *tet0, FaceIndex
 
 // At the first concave face, tetrahedra in list order and faces 0..3: the
 // 2-3 move across it, unless that would make a negatively oriented
-// tetrahedron; then the 3-2 move at a non-singular class of order 3 on the
-// face. A move that refuses (a face glued to its own tetrahedron, a class
+// tetrahedron; then, in its place, the 3-2 move at a non-singular class of
+// order 3 on the face. A move that refuses (a face glued to its own tetrahedron, a class
 // round a repeated tetrahedron, an outer face glued to itself) is no move,
 // and the scan goes on.
-Boolean attempt_two_to_three(Triangulation *manifold)
+Boolean attempt_two_to_three_or_three_to_two(Triangulation *manifold)
 {
     EdgeClass *where_to_resume;
     for (Tetrahedron *tet : all_tetrahedra(manifold))
@@ -263,7 +268,9 @@ Boolean attempt_two_to_three(Triangulation *manifold)
 // complete shapes at each pass; the moves carry the shapes, cross sections
 // and tilts to their new tetrahedra, so no tilts are recomputed between
 // moves. Its private steps live in a namespace of their own, beside the
-// orbifold form's of the same names.
+// orbifold form's; of the steps the two forms share in outline, the
+// validation is named by its solver and the 2-3 scan by whether a 3-2 move
+// may stand in for the 2-3 move.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -272,9 +279,9 @@ namespace shape_form {
 // pi + 1e-6: an argument sum above it makes a negatively oriented tetrahedron.
 constexpr double negative_orientation_bound = 3.1415936535897933;
 
-FuncResult validate_hyperbolic_structure(Triangulation *manifold);
+FuncResult validate_hyperbolic_structure_by_shape_solver(Triangulation *manifold);
 Boolean attempt_three_to_two(Triangulation *manifold);
-Boolean attempt_two_to_three(Triangulation *manifold);
+Boolean attempt_two_to_three_only(Triangulation *manifold);
 
 }  // namespace shape_form
 }  // namespace
@@ -284,13 +291,13 @@ FuncResult proto_canonize_by_shapes(Triangulation *manifold)
     return proto_canonize_by_shapes_with_bound(manifold, moves_per_tetrahedron);
 }
 
-FuncResult proto_canonize_by_shapes_with_bound(Triangulation *manifold, int bound_per_tetrahedron)
+FuncResult proto_canonize_steps::proto_canonize_by_shapes_with_bound(Triangulation *manifold, int bound_per_tetrahedron)
 {
     Boolean changed = FALSE;
     int passes = 0;
     while (TRUE) {
         if (manifold->solution_type[complete] != solution_geometric || !all_cusps_are_complete(manifold)) {
-            if (shape_form::validate_hyperbolic_structure(manifold) == result_failed) {
+            if (shape_form::validate_hyperbolic_structure_by_shape_solver(manifold) == result_failed) {
                 compute_CS_fudge_from_value(manifold);
                 return result_failed;
             }
@@ -329,10 +336,10 @@ FuncResult proto_canonize_by_shapes_with_bound(Triangulation *manifold, int boun
     return result_ok;
 }
 
-Boolean attempt_canonizing_move_by_shapes(Triangulation *manifold)
+Boolean proto_canonize_steps::attempt_canonizing_move_by_shapes(Triangulation *manifold)
 {
     return attempt_cancellation(manifold) || shape_form::attempt_three_to_two(manifold) ||
-                   shape_form::attempt_two_to_three(manifold)
+                   shape_form::attempt_two_to_three_only(manifold)
                ? TRUE
                : FALSE;
 }
@@ -342,10 +349,10 @@ namespace shape_form {
 
 void solve_complete_structure(Triangulation *manifold) { find_complete_hyperbolic_structure(manifold); }
 
-// A complete structure that is geometric, found by solving and, when the
-// solution is only nongeometric, by randomizing and solving again. A flat or
-// degenerate structure, or none, fails at once.
-FuncResult validate_hyperbolic_structure(Triangulation *manifold)
+// A complete structure that is geometric, found by the shape solver and,
+// when the solution is only nongeometric, by randomizing and solving again.
+// A flat or degenerate structure, or none, fails at once.
+FuncResult validate_hyperbolic_structure_by_shape_solver(Triangulation *manifold)
 {
     if (manifold->solution_type[complete] == solution_none)
         find_complete_hyperbolic_structure(manifold);
@@ -391,10 +398,11 @@ Boolean would_create_negatively_oriented_tetrahedra(Tetrahedron *tet0, FaceIndex
 }
 
 // The 2-3 move across the first concave face, tetrahedra in list order and
-// faces 0..3, that makes no negatively oriented tetrahedron. A face whose
+// faces 0..3, that makes no negatively oriented tetrahedron; no 3-2 move
+// stands in for it (the pass tries those first). A face whose
 // move refuses (glued to its own tetrahedron, an outer face glued to itself,
 // or a new tetrahedron that would be flat) is passed over.
-Boolean attempt_two_to_three(Triangulation *manifold)
+Boolean attempt_two_to_three_only(Triangulation *manifold)
 {
     for (Tetrahedron *tet : all_tetrahedra(manifold))
         for (FaceIndex f = 0; f < 4; f++)

@@ -229,27 +229,16 @@ void create_new_cusps(Triangulation *new_triangulation, Triangulation *old_trian
 }
 
 // The copy keeps the old cusp's data and its former matching_cusp, with a
-// cone-point array of its own. What belongs to the old triangulation alone
-// is not carried: its fundamental domain, equation rows, stopper and base
-// tetrahedron.
+// cone-point array of its own in every program's forms. The stopper and
+// base tetrahedron name records of the old triangulation and are not
+// carried.
 Cusp *copy_of_cusp(Cusp *old_cusp)
 {
     Cusp *new_cusp = my_new<Cusp>(1);
-    std::memcpy(static_cast<void *>(new_cusp), old_cusp, sizeof *new_cusp);
+    copy_cusp_data(old_cusp, new_cusp, FALSE);
     new_cusp->is_finite = FALSE;
-    new_cusp->complex_cusp_equation = nullptr;
-    new_cusp->real_cusp_equation_re = nullptr;
-    new_cusp->real_cusp_equation_im = nullptr;
     new_cusp->stopper_cusp = nullptr;
     new_cusp->basepoint_tet = nullptr;
-    new_cusp->fundamental_domain = nullptr;
-    new_cusp->num_generators = 0;
-    if (old_cusp->cone_points != nullptr) {
-        new_cusp->cone_points = my_new<int>(old_cusp->num_cone_points);
-        for (int k = 0; k < old_cusp->num_cone_points; k++)
-            new_cusp->cone_points[k] = old_cusp->cone_points[k];
-    }
-    new_cusp->prev = new_cusp->next = nullptr;
     return new_cusp;
 }
 

@@ -8,6 +8,7 @@
 // triangulation.
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "kernel.h"
@@ -29,6 +30,34 @@ namespace {
 Boolean data_describes_triangulation(const TriangulationData *data);
 char *copy_of_name(const char *name);
 
+// The import's frame. tet_of_number and cusp_of_index give the records of
+// the numbers the data uses, from the first step until the cusps are
+// complete; cusp_of_index is none when no cusps are given. The three flags
+// say what the data gives, and choose the later steps.
+struct ImportFrame {
+    const TriangulationData *data;
+    Triangulation *manifold;
+    Tetrahedron **tet_of_number;
+    Cusp **cusp_of_index;
+    Boolean cusps_given;              // the data counts its cusps
+    Boolean curves_given;             // some count of the data is not 0; read only with cusps
+    Boolean finite_vertices_present;  // a negative cusp index, or a sphere link mark_fake_cusps finds
+};
+
+// The steps of the import, in the order it takes them.
+ImportFrame start_triangulation(const TriangulationData *data);
+void append_tetrahedra(ImportFrame *frame);
+void append_given_cusps(ImportFrame *frame);
+void glue_tetrahedra(const ImportFrame &frame);
+void place_given_cusps_and_curves(ImportFrame *frame);
+void build_edge_classes(const ImportFrame &frame);
+void set_up_cusps(ImportFrame *frame);
+void complete_cusps(const ImportFrame &frame);
+void release_number_tables(ImportFrame *frame);
+void orient_where_asked(const ImportFrame &frame);
+void find_structures(const ImportFrame &frame);
+void carry_Chern_Simons_value(const ImportFrame &frame);
+
 }  // namespace
 
 void data_to_triangulation(const TriangulationData *data, Triangulation **manifold_ptr)
@@ -37,115 +66,20 @@ void data_to_triangulation(const TriangulationData *data, Triangulation **manifo
     if (!data_describes_triangulation(data))
         return;
 
-    Triangulation *manifold = my_new<Triangulation>(1);
-    initialize_triangulation(manifold);
-    manifold->name = copy_of_name(data->name);
-    manifold->num_tetrahedra = data->num_tetrahedra;
-    manifold->solution_type[complete] = solution_none;
-    manifold->solution_type[filled] = solution_none;
-    manifold->orientability = data->orientability;
-    manifold->num_or_cusps = data->num_or_cusps;
-    manifold->num_nonor_cusps = data->num_nonor_cusps;
-    manifold->num_cusps = data->num_or_cusps + data->num_nonor_cusps;
-    const Boolean cusps_given = manifold->num_cusps != 0 ? TRUE : FALSE;
+    ImportFrame frame = start_triangulation(data);
+    append_tetrahedra(&frame);
+    append_given_cusps(&frame);
+    glue_tetrahedra(frame);
+    place_given_cusps_and_curves(&frame);
+    build_edge_classes(frame);
+    set_up_cusps(&frame);
+    complete_cusps(frame);
+    release_number_tables(&frame);
+    orient_where_asked(frame);
+    find_structures(frame);
+    carry_Chern_Simons_value(frame);
 
-    Tetrahedron **tet_of_number = my_new<Tetrahedron *>(data->num_tetrahedra);
-    for (int t = 0; t < data->num_tetrahedra; t++) {
-        tet_of_number[t] = my_new<Tetrahedron>(1);
-        initialize_tetrahedron(tet_of_number[t]);
-        insert_tetrahedron_before(tet_of_number[t], &manifold->tet_list_end);
-    }
-    Cusp **cusp_of_index = nullptr;
-    if (cusps_given) {
-        cusp_of_index = my_new<Cusp *>(manifold->num_cusps);
-        for (int k = 0; k < manifold->num_cusps; k++) {
-            cusp_of_index[k] = my_new<Cusp>(1);
-            initialize_cusp(cusp_of_index[k]);
-            insert_cusp_before(cusp_of_index[k], &manifold->cusp_list_end);
-        }
-    }
-
-    Boolean finite_vertices_present = FALSE;
-    Boolean curves_given = FALSE;
-    for (int t = 0; t < data->num_tetrahedra; t++) {
-        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
-        Tetrahedron *tet = tet_of_number[t];
-        for (int f = 0; f < 4; f++) {
-            tet->neighbor[f] = tet_of_number[tet_data->neighbor_index[f]];
-            tet->gluing[f] = permutation_from_images(tet_data->gluing[f]);
-        }
-        if (!cusps_given)
-            continue;
-        for (int v = 0; v < 4; v++) {
-            if (tet_data->cusp_index[v] < 0) {
-                tet->cusp[v] = nullptr;
-                finite_vertices_present = TRUE;
-            } else
-                tet->cusp[v] = cusp_of_index[tet_data->cusp_index[v]];
-        }
-        std::memcpy(tet->curve, tet_data->curve, sizeof tet->curve);
-        for (int c = M; c <= L; c++)
-            for (int h = 0; h < 2; h++)
-                for (int v = 0; v < 4; v++)
-                    for (int f = 0; f < 4; f++)
-                        if (tet->curve[c][h][v][f] != 0)
-                            curves_given = TRUE;
-    }
-
-    check_neighbors_and_gluings(manifold);
-    create_edge_classes(manifold);
-    orient_edge_classes(manifold);
-
-    if (cusps_given) {
-        for (int k = 0; k < manifold->num_cusps; k++) {
-            Cusp *cusp = cusp_of_index[k];
-            cusp->topology = data->cusp_data[k].topology;
-            cusp->m = data->cusp_data[k].m;
-            cusp->l = data->cusp_data[k].l;
-            cusp->is_complete = cusp->m == 0.0 && cusp->l == 0.0 ? TRUE : FALSE;
-            cusp->index = k;
-        }
-        if (finite_vertices_present)
-            create_fake_cusps(manifold);
-    } else {
-        create_cusps(manifold);
-        finite_vertices_present = mark_fake_cusps(manifold);
-    }
-
-    if (!curves_given)
-        peripheral_curves(manifold);
-    if (finite_vertices_present)
-        remove_finite_vertices(manifold);
-    if (!cusps_given)
-        count_cusps(manifold);
-
-    my_free(tet_of_number);
-    if (cusp_of_index != nullptr)
-        my_free(cusp_of_index);
-
-    if (manifold->orientability == orientability_unknown) {
-        orient(manifold);
-        if (manifold->orientability == oriented) {
-            if (curves_given)
-                // "insure" is the system's own spelling, kept deliberately.
-                uAcknowledge("Meridians may be reversed to insure right-handed {M,L} pairs.");
-            fix_peripheral_orientations(manifold);
-        }
-    }
-
-    find_complete_hyperbolic_structure(manifold);
-    do_Dehn_filling(manifold);
-    if (!curves_given && (manifold->solution_type[complete] == solution_geometric ||
-                          manifold->solution_type[complete] == solution_nongeometric))
-        install_shortest_bases(manifold);
-
-    manifold->CS_value_is_known = data->CS_value_is_known;
-    manifold->CS_value[ultimate] = data->CS_value;
-    manifold->CS_value[penultimate] = data->CS_value;
-    compute_CS_fudge_from_value(manifold);
-    compute_CS_value_from_fudge(manifold);
-
-    *manifold_ptr = manifold;
+    *manifold_ptr = frame.manifold;
 }
 
 void triangulation_to_data(Triangulation *manifold, TriangulationData **data_ptr)
@@ -205,6 +139,185 @@ void free_triangulation_data(TriangulationData *data)
 
 namespace {
 
+// --- the steps of the import ---------------------------------------------------
+
+// The triangulation with the data's name, counts and orientability, and no
+// structure yet.
+ImportFrame start_triangulation(const TriangulationData *data)
+{
+    Triangulation *manifold = my_new<Triangulation>(1);
+    initialize_triangulation(manifold);
+    manifold->name = copy_of_name(data->name);
+    manifold->num_tetrahedra = data->num_tetrahedra;
+    manifold->solution_type[complete] = solution_none;
+    manifold->solution_type[filled] = solution_none;
+    manifold->orientability = data->orientability;
+    manifold->num_or_cusps = data->num_or_cusps;
+    manifold->num_nonor_cusps = data->num_nonor_cusps;
+    manifold->num_cusps = data->num_or_cusps + data->num_nonor_cusps;
+
+    ImportFrame frame;
+    frame.data = data;
+    frame.manifold = manifold;
+    frame.tet_of_number = nullptr;
+    frame.cusp_of_index = nullptr;
+    frame.cusps_given = manifold->num_cusps != 0 ? TRUE : FALSE;
+    frame.curves_given = FALSE;
+    frame.finite_vertices_present = FALSE;
+    return frame;
+}
+
+// In number order, so that tetrahedron t of the data is the t-th of the list.
+void append_tetrahedra(ImportFrame *frame)
+{
+    frame->tet_of_number = my_new<Tetrahedron *>(frame->data->num_tetrahedra);
+    for (int t = 0; t < frame->data->num_tetrahedra; t++) {
+        frame->tet_of_number[t] = my_new<Tetrahedron>(1);
+        initialize_tetrahedron(frame->tet_of_number[t]);
+        insert_tetrahedron_before(frame->tet_of_number[t], &frame->manifold->tet_list_end);
+    }
+}
+
+// In index order, when the data gives cusps.
+void append_given_cusps(ImportFrame *frame)
+{
+    if (!frame->cusps_given)
+        return;
+    frame->cusp_of_index = my_new<Cusp *>(frame->manifold->num_cusps);
+    for (int k = 0; k < frame->manifold->num_cusps; k++) {
+        frame->cusp_of_index[k] = my_new<Cusp>(1);
+        initialize_cusp(frame->cusp_of_index[k]);
+        insert_cusp_before(frame->cusp_of_index[k], &frame->manifold->cusp_list_end);
+    }
+}
+
+void glue_tetrahedra(const ImportFrame &frame)
+{
+    for (int t = 0; t < frame.data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &frame.data->tetrahedron_data[t];
+        Tetrahedron *tet = frame.tet_of_number[t];
+        for (int f = 0; f < 4; f++) {
+            tet->neighbor[f] = frame.tet_of_number[tet_data->neighbor_index[f]];
+            tet->gluing[f] = permutation_from_images(tet_data->gluing[f]);
+        }
+    }
+}
+
+// A negative index leaves the vertex without a cusp: a finite vertex, whose
+// cusp create_fake_cusps makes.
+void place_given_cusps_and_curves(ImportFrame *frame)
+{
+    if (!frame->cusps_given)
+        return;
+    for (int t = 0; t < frame->data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &frame->data->tetrahedron_data[t];
+        Tetrahedron *tet = frame->tet_of_number[t];
+        for (int v = 0; v < 4; v++) {
+            if (tet_data->cusp_index[v] < 0) {
+                tet->cusp[v] = nullptr;
+                frame->finite_vertices_present = TRUE;
+            } else
+                tet->cusp[v] = frame->cusp_of_index[tet_data->cusp_index[v]];
+        }
+        std::memcpy(tet->curve, tet_data->curve, sizeof tet->curve);
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++)
+                        if (tet->curve[c][h][v][f] != 0)
+                            frame->curves_given = TRUE;
+    }
+}
+
+// Gluings that disagree from the two sides end the import here.
+void build_edge_classes(const ImportFrame &frame)
+{
+    check_neighbors_and_gluings(frame.manifold);
+    create_edge_classes(frame.manifold);
+    orient_edge_classes(frame.manifold);
+}
+
+// The given cusps take their data; without them, one cusp per vertex class.
+void set_up_cusps(ImportFrame *frame)
+{
+    Triangulation *manifold = frame->manifold;
+    if (!frame->cusps_given) {
+        create_cusps(manifold);
+        frame->finite_vertices_present = mark_fake_cusps(manifold);
+        return;
+    }
+    for (int k = 0; k < manifold->num_cusps; k++) {
+        Cusp *cusp = frame->cusp_of_index[k];
+        cusp->topology = frame->data->cusp_data[k].topology;
+        cusp->m = frame->data->cusp_data[k].m;
+        cusp->l = frame->data->cusp_data[k].l;
+        cusp->is_complete = cusp->m == 0.0 && cusp->l == 0.0 ? TRUE : FALSE;
+        cusp->index = k;
+    }
+    if (frame->finite_vertices_present)
+        create_fake_cusps(manifold);
+}
+
+// Curves where none are given, no finite vertex, and the cusps counted where
+// the data did not count them.
+void complete_cusps(const ImportFrame &frame)
+{
+    if (!frame.curves_given)
+        peripheral_curves(frame.manifold);
+    if (frame.finite_vertices_present)
+        remove_finite_vertices(frame.manifold);
+    if (!frame.cusps_given)
+        count_cusps(frame.manifold);
+}
+
+void release_number_tables(ImportFrame *frame)
+{
+    my_free(frame->tet_of_number);
+    frame->tet_of_number = nullptr;
+    if (frame->cusp_of_index != nullptr) {
+        my_free(frame->cusp_of_index);
+        frame->cusp_of_index = nullptr;
+    }
+}
+
+// An orientation found makes the bases right-handed, which may reverse
+// meridians: news only when the data gave them.
+void orient_where_asked(const ImportFrame &frame)
+{
+    Triangulation *manifold = frame.manifold;
+    if (manifold->orientability != orientability_unknown)
+        return;
+    orient(manifold);
+    if (manifold->orientability != oriented)
+        return;
+    if (frame.curves_given)
+        // "insure" is the system's own spelling, kept deliberately.
+        uAcknowledge("Meridians may be reversed to insure right-handed {M,L} pairs.");
+    fix_peripheral_orientations(manifold);
+}
+
+// The complete and the filled structure; curves of the import's own are then
+// moved into shortest bases.
+void find_structures(const ImportFrame &frame)
+{
+    Triangulation *manifold = frame.manifold;
+    find_complete_hyperbolic_structure(manifold);
+    do_Dehn_filling(manifold);
+    if (!frame.curves_given && (manifold->solution_type[complete] == solution_geometric ||
+                                manifold->solution_type[complete] == solution_nongeometric))
+        install_shortest_bases(manifold);
+}
+
+void carry_Chern_Simons_value(const ImportFrame &frame)
+{
+    Triangulation *manifold = frame.manifold;
+    manifold->CS_value_is_known = frame.data->CS_value_is_known;
+    manifold->CS_value[ultimate] = frame.data->CS_value;
+    manifold->CS_value[penultimate] = frame.data->CS_value;
+    compute_CS_fudge_from_value(manifold);
+    compute_CS_value_from_fudge(manifold);
+}
+
 char *copy_of_name(const char *name)
 {
     if (name == nullptr)
@@ -256,6 +369,18 @@ Boolean gluings_are_sound(const TriangulationData *data)
                 return FALSE;
         }
     }
+    return TRUE;
+}
+
+// A face folded onto itself leaves the quotient without a manifold or
+// cone-edge structure there, and the walks round its edges meet the same
+// tetrahedron edge twice.
+Boolean no_face_glued_to_itself(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int f = 0; f < 4; f++)
+            if (data->tetrahedron_data[t].neighbor_index[f] == t && data->tetrahedron_data[t].gluing[f][f] == f)
+                return FALSE;
     return TRUE;
 }
 
@@ -342,13 +467,99 @@ Boolean cusp_indices_are_sound(const TriangulationData *data)
     return sound;
 }
 
+// --- the checks of the curves, made only when cusps are given ----------------
+
+// Every count in absolute value, added up over the record; the sum stops as
+// soon as it is too large, so it cannot overflow.
+Boolean curve_total_is_bounded(const TriangulationData *data)
+{
+    long long total = 0;
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++) {
+                        total += std::llabs(static_cast<long long>(data->tetrahedron_data[t].curve[c][h][v][f]));
+                        if (total > max_curve_count_total)
+                            return FALSE;
+                    }
+    return TRUE;
+}
+
+// The corner triangle at v has no side in face v.
+Boolean counts_only_on_sides(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    if (data->tetrahedron_data[t].curve[c][h][v][v] != 0)
+                        return FALSE;
+    return TRUE;
+}
+
+// What enters a corner triangle leaves it.
+Boolean corner_sums_vanish(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++) {
+                    int sum = 0;
+                    for (int f = 0; f < 4; f++)
+                        if (f != v)
+                            sum += data->tetrahedron_data[t].curve[c][h][v][f];
+                    if (sum != 0)
+                        return FALSE;
+                }
+    return TRUE;
+}
+
+// A strand leaving through side f of the triangle at v enters the triangle
+// at gluing[f][v] of the neighbour through side gluing[f][f], on the same
+// sheet across an odd gluing and on the other across an even one. A face
+// whose neighbour does not glue it back by the inverse is passed over here:
+// it ends the import in the fatal check of the built gluings.
+Boolean counts_match_across_faces(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
+        for (int f = 0; f < 4; f++) {
+            const int *g = tet_data->gluing[f];
+            const TetrahedronData *nbr_data = &data->tetrahedron_data[tet_data->neighbor_index[f]];
+            const Permutation gluing = permutation_from_images(g);
+            if (nbr_data->neighbor_index[g[f]] != t ||
+                permutation_from_images(nbr_data->gluing[g[f]]) != inverse_permutation[gluing])
+                continue;
+            for (int c = M; c <= L; c++)
+                for (int h = 0; h < 2; h++) {
+                    const int nbr_h = even_gluing(gluing) ? 1 - h : h;
+                    for (int v = 0; v < 4; v++)
+                        if (v != f && nbr_data->curve[c][nbr_h][g[v]][g[f]] != -tet_data->curve[c][h][v][f])
+                            return FALSE;
+                }
+        }
+    }
+    return TRUE;
+}
+
+// One named check per rule, in this order: the counts and gluings first,
+// since every later check indexes by them, and the curves' size before any
+// sum of them is formed.
 Boolean data_describes_triangulation(const TriangulationData *data)
 {
-    if (data == nullptr || !counts_are_sound(data) || !gluings_are_sound(data))
+    if (data == nullptr || !counts_are_sound(data))
         return FALSE;
+    if (!gluings_are_sound(data) || !no_face_glued_to_itself(data))
+        return FALSE;
+    // Without cusps the record's cusp indices and curves are not read.
     if (data->num_or_cusps + data->num_nonor_cusps == 0)
         return TRUE;
-    return cusp_topologies_are_sound(data) && cusp_indices_are_sound(data) ? TRUE : FALSE;
+    if (!cusp_topologies_are_sound(data) || !cusp_indices_are_sound(data))
+        return FALSE;
+    if (!curve_total_is_bounded(data) || !counts_only_on_sides(data))
+        return FALSE;
+    return corner_sums_vanish(data) && counts_match_across_faces(data) ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -33,16 +33,29 @@ struct TriangulationData {
     TetrahedronData *tetrahedron_data;  // num_tetrahedra entries, by tetrahedron number
 };
 
+// The largest sum of the absolute values of a record's curve counts that the
+// import accepts (2^14). Each count is matched by its opposite across its
+// face, so every intersection number the kernel forms from such curves, a
+// sum over a cusp's corners of a count of one curve times counts of another
+// (the two sheets added on tori), stays below 2^30 in every partial sum, and
+// so do the corner sums and the counts' simple combinations.
+constexpr int max_curve_count_total = 1 << 14;
+
 // *manifold_ptr receives a triangulation built from data, with cusps (those
 // given, or one per vertex class), no finite vertex, orientation where asked
 // for, peripheral curves (those given, or new ones in shortest bases), the
 // shape-parameter structure and the Chern-Simons bookkeeping. Data that does
 // not describe a triangulation leaves it none: counts below zero (or no
 // tetrahedron), neighbour numbers outside 0..num_tetrahedra-1, a gluing that
-// is not a permutation, an even gluing when oriented, and, when cusps are
-// given, a cusp index beyond the cusps, a vertex class with two indices (all
-// negative ones counting as one), an index on two classes or on none.
-// Neighbours and gluings that do not agree from both sides are fatal.
+// is not a permutation, an even gluing when oriented, a face glued to itself;
+// and, when cusps are given, a cusp index beyond the cusps, a vertex class
+// with two indices (all negative ones counting as one), an index on two
+// classes or on none, and curves that break: counts adding up in absolute
+// value to more than max_curve_count_total, a count in face v of the corner
+// triangle at v, a corner triangle whose counts do not sum to 0, or a count
+// not matched by its opposite across its face (on the same sheet across an
+// odd gluing, on the other across an even one). Neighbours and gluings that
+// do not agree from both sides are fatal.
 void data_to_triangulation(const TriangulationData *data, Triangulation **manifold_ptr);
 // *data_ptr receives a new record of the triangulation, whose cusps must be
 // indexed 0..num_cusps-1 (else fatal); a finite vertex is written as -1.

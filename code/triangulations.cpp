@@ -19,6 +19,8 @@
 
 const KernelForms shared_forms = {.program = "shared"};
 const KernelForms *kernel_forms = &shared_forms;
+const TestSeams shared_seams = {};
+const TestSeams *test_seams = &shared_seams;
 
 namespace {
 // Links each pair of sentinels, carrying its kind's defaults, into an empty list.
@@ -405,25 +407,30 @@ void copy_edge_class(const CopyTables &tables, EdgeClass *source, EdgeClass *cop
 
 void copy_cusp(const CopyTables &tables, Cusp *source, Cusp *copy)
 {
+    copy_cusp_data(source, copy, kernel_forms->copy_shares_cone_points);
+    copy->matching_cusp = counterpart_or_none(tables, source->matching_cusp);
+    copy->stopper_cusp = counterpart_or_none(tables, source->stopper_cusp);
+    copy->basepoint_tet = counterpart_or_none(tables, source->basepoint_tet);
+}
+}  // namespace
+
+void copy_cusp_data(Cusp *source, Cusp *copy, Boolean share_cone_points)
+{
     std::memcpy(static_cast<void *>(copy), source, sizeof *copy);
     copy->complex_cusp_equation = nullptr;
     copy->real_cusp_equation_re = nullptr;
     copy->real_cusp_equation_im = nullptr;
-    copy->matching_cusp = counterpart_or_none(tables, source->matching_cusp);
-    copy->stopper_cusp = counterpart_or_none(tables, source->stopper_cusp);
-    copy->basepoint_tet = counterpart_or_none(tables, source->basepoint_tet);
     // Releasing both triangulations must not release one domain twice; the
     // copy has none.
     copy->fundamental_domain = nullptr;
     copy->num_generators = 0;
-    if (source->cone_points != nullptr && !kernel_forms->copy_shares_cone_points) {
+    if (source->cone_points != nullptr && !share_cone_points) {
         copy->cone_points = my_new<int>(source->num_cone_points);
         for (int i = 0; i < source->num_cone_points; i++)
             copy->cone_points[i] = source->cone_points[i];
     }
     copy->prev = copy->next = nullptr;
 }
-}  // namespace
 
 void copy_triangulation(Triangulation *source, Triangulation **destination_ptr)
 {

@@ -43,5 +43,13 @@ void check_neighbors_and_gluings(Triangulation *manifold);
 void copy_triangulation(Triangulation *source, Triangulation **destination_ptr);
 // *dest = a new stack with the nodes of source, in the same order.
 void copy_shape_history(ShapeInversion *source, ShapeInversion **dest);
+// Writes into copy, a cusp of another triangulation, the data of source.
+// What source's triangulation alone owns is not carried: the equation rows,
+// the fundamental domain (with its number of generators) and the list links.
+// The cone-point array is the copy's own unless share_cone_points. The
+// links to other records of source's triangulation (matching_cusp,
+// stopper_cusp, basepoint_tet) stay as in source, for the caller to carry
+// into the new triangulation or clear.
+void copy_cusp_data(Cusp *source, Cusp *copy, Boolean share_cone_points);
 
 #endif

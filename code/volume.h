@@ -7,7 +7,7 @@
 #include "kernel.h"
 
 // Volume of the filled structure's latest iterate; precision, when not
-// NULL, receives the decimal places on which the last two iterates agree.
+// nullptr, receives the decimal places on which the last two iterates agree.
 double volume(Triangulation *manifold, int *precision);
 // Minus the integral from 0 to theta of log|2 sin t|: odd, of period pi.
 double Lobachevsky(double theta);

@@ -23,7 +23,7 @@ Triangulation *graph_file_to_triangulation(FILE *fp, double order, int *num_vert
 void set_graph_cone_orders(Triangulation *manifold, double order);
 
 // Turns the Locus into a triangulation of the complement, frees the Locus and
-// removes the finite vertices; NULL for no Locus, or one with neither
+// removes the finite vertices; nullptr for no Locus, or one with neither
 // components nor free loops.
 Triangulation *triangulate_graph_complement(Locus *locus);
 

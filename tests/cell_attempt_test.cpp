@@ -13,6 +13,8 @@
 #include "kernel.h"
 #include "triangulations.h"
 
+using namespace cell_attempt_steps;
+
 namespace {
 
 // Fixture B, the folded tetrahedron: labels 1, 2 and 3, and no move applies,
@@ -50,19 +52,15 @@ double scripted_residual(Triangulation *) { return scripted(scripted_residuals, 
 
 struct CellAttempt : ::testing::Test {
     Triangulation *manifold = nullptr;
-    SolutionType (*saved_solver)(Triangulation *, Boolean) = nullptr;
 
     void SetUp() override
     {
-        saved_solver = cell_solver;
-        cell_solver = scripted_solver;
         calls.clear();
         manifold = read_triangulation_text(folded_text);
         ASSERT_NE(manifold, nullptr);
     }
     void TearDown() override
     {
-        cell_solver = saved_solver;
         free_triangulation(manifold);
     }
 
@@ -90,7 +88,7 @@ TEST_F(CellAttempt, OrdersAndStartingPointsOfTheElevenSolves)
 
     for (const auto &c : cases) {
         calls.clear();
-        EXPECT_EQ(attempt_cell(manifold, c.cell_value, scripted_residual), TRUE);
+        EXPECT_EQ(attempt_cell_with_solver(manifold, c.cell_value, scripted_solver, scripted_residual), TRUE);
         ASSERT_EQ(calls.size(), 11u);
         for (size_t n = 0; n < calls.size(); n++) {
             EXPECT_EQ(calls[n].use_previous_solution, n == 0 ? FALSE : TRUE) << "solve " << n;
@@ -111,7 +109,7 @@ TEST_F(CellAttempt, OnlyLabelsOneToThreeChange)
     scripted_types = {solution_geometric};
     scripted_residuals = {0.0};
 
-    EXPECT_EQ(attempt_cell(manifold, 4, scripted_residual), TRUE);
+    EXPECT_EQ(attempt_cell_with_solver(manifold, 4, scripted_solver, scripted_residual), TRUE);
     EXPECT_EQ(third->singular_order, 5.0);
     EXPECT_EQ(edge_with_label(1)->singular_order, 8.0);
     EXPECT_EQ(edge_with_label(2)->singular_order, 8.0);
@@ -147,7 +145,7 @@ TEST_F(CellAttempt, GivesUpAtTheFirstPoorSolve)
         calls.clear();
         scripted_types = c.types;
         scripted_residuals = c.residuals;
-        EXPECT_EQ(attempt_cell(manifold, 2, scripted_residual), c.succeeds) << c.name;
+        EXPECT_EQ(attempt_cell_with_solver(manifold, 2, scripted_solver, scripted_residual), c.succeeds) << c.name;
         EXPECT_EQ(calls.size(), c.solves) << c.name;
     }
 }

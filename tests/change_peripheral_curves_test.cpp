@@ -19,6 +19,7 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ TEST(ChangePeripheralCurves, UnimodularChanges)
         }
         std::complex<double> s = as_std(before.cusp_shape[complete]);
         std::complex<double> expected = (double(cc) + double(d) * s) / (double(a) + double(b) * s);
-        EXPECT_NEAR(cusp->cusp_shape[complete].real, expected.real(), 1e-15);
-        EXPECT_NEAR(cusp->cusp_shape[complete].imag, expected.imag(), 1e-15);
+        EXPECT_NEAR(cusp->cusp_shape[complete].real, expected.real(), rounding_tolerance);
+        EXPECT_NEAR(cusp->cusp_shape[complete].imag, expected.imag(), rounding_tolerance);
         EXPECT_EQ(as_std(cusp->cusp_shape[filled]), as_std(before.cusp_shape[filled])) << "a filled cusp keeps it";
 
         // The inverse restores the curves and the data exactly.
@@ -125,8 +126,8 @@ TEST(ChangePeripheralCurves, UnimodularChanges)
         for (int u = ultimate; u <= penultimate; u++)
             for (int curve = M; curve <= L; curve++)
                 EXPECT_EQ(as_std(cusp->holonomy[u][curve]), as_std(before.holonomy[u][curve]));
-        EXPECT_NEAR(cusp->cusp_shape[complete].real, s.real(), 1e-14);
-        EXPECT_NEAR(cusp->cusp_shape[complete].imag, s.imag(), 1e-14);
+        EXPECT_NEAR(cusp->cusp_shape[complete].real, s.real(), library_functions_tolerance);
+        EXPECT_NEAR(cusp->cusp_shape[complete].imag, s.imag(), library_functions_tolerance);
         free_triangulation(manifold);
     }
 }
@@ -166,8 +167,8 @@ TEST(ChangePeripheralCurves, CompleteCuspTransformsBothShapes)
     EXPECT_EQ(cusp->l, 2.0);
     const std::complex<double> s(5.0, 6.0);
     std::complex<double> expected = s / (1.0 + s);
-    EXPECT_NEAR(cusp->cusp_shape[filled].real, expected.real(), 1e-15);
-    EXPECT_NEAR(cusp->cusp_shape[filled].imag, expected.imag(), 1e-15);
+    EXPECT_NEAR(cusp->cusp_shape[filled].real, expected.real(), rounding_tolerance);
+    EXPECT_NEAR(cusp->cusp_shape[filled].imag, expected.imag(), rounding_tolerance);
     free_triangulation(manifold);
 }
 

@@ -18,13 +18,13 @@
 #include "orient.h"
 #include "triangulations.h"
 #include "hand_built.h"
-#include "chern_simons_internals.h"
 #include "cusp_fixtures.h"
 #include "shape_pipeline.h"
 #include "simplify_triangulation.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
-using namespace chern_simons_internals;
+using namespace chern_simons_steps;
 
 namespace {
 const double pi = 3.141592653589793;
@@ -85,8 +85,8 @@ TEST(Li2, KnownValuesWithAnEmptyHistory)
         Boolean flag = FALSE;
         Complex value = Li2(c.w, nullptr, &flag);
         EXPECT_EQ(flag, FALSE);
-        EXPECT_NEAR(value.real, c.value.real, 1e-13) << c.w.real << " " << c.w.imag;
-        EXPECT_NEAR(value.imag, c.value.imag, 1e-13) << c.w.real << " " << c.w.imag;
+        EXPECT_NEAR(value.real, c.value.real, accumulated_rounding_tolerance) << c.w.real << " " << c.w.imag;
+        EXPECT_NEAR(value.imag, c.value.imag, accumulated_rounding_tolerance) << c.w.real << " " << c.w.imag;
     }
 }
 
@@ -97,8 +97,8 @@ TEST(Li2, AgreesWithGSLWhereTheSolverUsesIt)
             Boolean flag = FALSE;
             Complex value = Li2({re, im}, nullptr, &flag);
             Complex expected = gsl_dilogarithm_of_exp({re, im});
-            EXPECT_NEAR(value.real, expected.real, 1e-12) << re << " " << im;
-            EXPECT_NEAR(value.imag, expected.imag, 1e-12) << re << " " << im;
+            EXPECT_NEAR(value.real, expected.real, known_value_tolerance) << re << " " << im;
+            EXPECT_NEAR(value.imag, expected.imag, known_value_tolerance) << re << " " << im;
         }
 }
 
@@ -150,8 +150,8 @@ TEST(LogWMinusKWithHistory, SheetsFixedByTheHistory)
         ShapeInversion *history = history_of(c.history);
         Complex log = log_w_minus_k_with_history(w, c.k, c.regular_arg, history);
         Complex w_minus_k = {w.real - c.k, w.imag};
-        EXPECT_NEAR(log.real, 0.5 * std::log(complex_modulus_squared(w_minus_k)), 1e-15);
-        EXPECT_NEAR(log.imag, c.argument, 1e-14) << c.history.size() << " " << c.k;
+        EXPECT_NEAR(log.real, 0.5 * std::log(complex_modulus_squared(w_minus_k)), rounding_tolerance);
+        EXPECT_NEAR(log.imag, c.argument, library_functions_tolerance) << c.history.size() << " " << c.k;
         free_history(history);
     }
 }
@@ -236,7 +236,7 @@ TEST(ComputeCS, CannotComputeSilently)
     EXPECT_TRUE(std::isfinite(manifold->CS_fudge[ultimate]));
     compute_CS_value_from_fudge(manifold);
     EXPECT_EQ(manifold->CS_value_is_known, TRUE);
-    EXPECT_NEAR(manifold->CS_value[ultimate], 0.1, 1e-15);
+    EXPECT_NEAR(manifold->CS_value[ultimate], 0.1, rounding_tolerance);
     free_triangulation(manifold);
 }
 

@@ -13,6 +13,7 @@
 #include "chern_simons.h"
 #include "triangulations.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 struct FreshTriangulation {
@@ -48,7 +49,7 @@ TEST(GetCSValue, ReducesAKnownValueModuloOneHalf)
         int precision = -1;
         get_CS_value(&t.manifold, &known, &value, &precision, &requires_initialization);
         EXPECT_EQ(known, TRUE) << c.value;
-        EXPECT_NEAR(value, c.reported, 1e-12) << c.value;
+        EXPECT_NEAR(value, c.reported, known_value_tolerance) << c.value;
         EXPECT_GE(value, -0.24999999) << c.value;
         EXPECT_LE(value, 0.25000001) << c.value;
         EXPECT_EQ(precision, decimal_places_of_accuracy(c.value, c.value)) << c.value;

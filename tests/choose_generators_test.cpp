@@ -23,6 +23,7 @@
 #include "choose_generators.h"
 #include "my_hyperbolic_structure.h"
 #include "triangulations.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -239,8 +240,8 @@ TEST(ChooseGenerators, FourthCornerOfMoebiusImages)
                 SCOPED_TRACE("missing " + std::to_string(m) + ", infinite " + std::to_string(at_infinity) +
                              (orientation == right_handed ? ", right" : ", left"));
                 ASSERT_EQ(complex_infinite(expected[m]), FALSE);
-                EXPECT_NEAR(corner[m].real, expected[m].real, 1e-12);
-                EXPECT_NEAR(corner[m].imag, expected[m].imag, 1e-12);
+                EXPECT_NEAR(corner[m].real, expected[m].real, known_value_tolerance);
+                EXPECT_NEAR(corner[m].imag, expected[m].imag, known_value_tolerance);
             }
         }
 }
@@ -265,14 +266,14 @@ TEST(ChooseGenerators, CornersDevelopEveryTetrahedron)
                 if (tet->flag == left_handed)
                     expected = std::conj(expected);
                 C found = cross_ratio(tet->corner);
-                EXPECT_NEAR(found.real(), expected.real(), 1e-9) << list_position(manifold, tet);
-                EXPECT_NEAR(found.imag(), expected.imag(), 1e-9) << list_position(manifold, tet);
+                EXPECT_NEAR(found.real(), expected.real(), coarse_solve_tolerance) << list_position(manifold, tet);
+                EXPECT_NEAR(found.imag(), expected.imag(), coarse_solve_tolerance) << list_position(manifold, tet);
                 if (tet->generator_path == -1 && centroid_at_origin) {
                     EXPECT_EQ(to_std(tet->corner[3]), -to_std(tet->corner[0]));
                     EXPECT_EQ(to_std(tet->corner[2]), -to_std(tet->corner[1]));
                     C product = to_std(tet->corner[0]) * to_std(tet->corner[1]);
-                    EXPECT_NEAR(product.real(), 1.0, 1e-15);
-                    EXPECT_NEAR(product.imag(), 0.0, 1e-15);
+                    EXPECT_NEAR(product.real(), 1.0, rounding_tolerance);
+                    EXPECT_NEAR(product.imag(), 0.0, rounding_tolerance);
                 }
             }
             free_triangulation(manifold);

@@ -147,25 +147,30 @@ TEST(CloseCusps, AKleinBottleCuspLowersTheNonorientableCount)
 }
 
 // With no cusp chosen nothing is closed: the gluings stay, the edge classes
-// and the finite vertices are made anew.
+// and the finite vertices are made anew. Only an entry of exactly TRUE
+// chooses a cusp: one of 2 does not.
 TEST(CloseCusps, NoChosenCuspOnlyRebuildsClassesAndVertices)
 {
-    Triangulation *old_triangulation = prepared_fixture("F1.tri");
-    Triangulation *manifold = subdivide(old_triangulation, "subdivided", TRUE);
-    const std::string gluings = gluing_fingerprint(manifold);
-    const std::string classes = edge_list_summary(manifold);
-    const int num_cusps = count_the_cusps(manifold);
-    const Boolean fill_cusp[1] = {FALSE};
-    close_cusps(manifold, fill_cusp);
-    EXPECT_EQ(gluing_fingerprint(manifold), gluings);
-    EXPECT_EQ(edge_list_summary(manifold), classes);
-    EXPECT_EQ(manifold->num_tetrahedra, 64);
-    EXPECT_EQ(count_the_cusps(manifold), num_cusps);
-    EXPECT_EQ(manifold->num_cusps, 1);
-    EXPECT_EQ(cusp_at(manifold, 0)->index, 0);
-    EXPECT_EQ(invariant_faults(manifold, take_baseline(manifold)), "");
-    free_triangulation(manifold);
-    free_triangulation(old_triangulation);
+    for (Boolean entry : {FALSE, static_cast<Boolean>(2)}) {
+        SCOPED_TRACE(static_cast<int>(entry));
+        Triangulation *old_triangulation = prepared_fixture("F1.tri");
+        set_filling(cusp_at(old_triangulation, 0), 5, 1);
+        Triangulation *manifold = subdivide(old_triangulation, "subdivided", TRUE);
+        const std::string gluings = gluing_fingerprint(manifold);
+        const std::string classes = edge_list_summary(manifold);
+        const int num_cusps = count_the_cusps(manifold);
+        const Boolean fill_cusp[1] = {entry};
+        close_cusps(manifold, fill_cusp);
+        EXPECT_EQ(gluing_fingerprint(manifold), gluings);
+        EXPECT_EQ(edge_list_summary(manifold), classes);
+        EXPECT_EQ(manifold->num_tetrahedra, 64);
+        EXPECT_EQ(count_the_cusps(manifold), num_cusps);
+        EXPECT_EQ(manifold->num_cusps, 1);
+        EXPECT_EQ(cusp_at(manifold, 0)->index, 0);
+        EXPECT_EQ(invariant_faults(manifold, take_baseline(manifold)), "");
+        free_triangulation(manifold);
+        free_triangulation(old_triangulation);
+    }
 }
 
 // The coefficients count truncated toward zero.

@@ -10,6 +10,7 @@
 #include "my_hyperbolic_structure.h"
 #include "triangulations.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(ConeAngleResidual, SumsTheSquaresOverEveryEdgeClass)
                 tet->dihedral_angle[penultimate][e] = 100.0;  // never read
             }
 
-        EXPECT_NEAR(sum_of_squared_cone_angle_residuals(manifold), c.expected, 1e-12);
+        EXPECT_NEAR(sum_of_squared_cone_angle_residuals(manifold), c.expected, known_value_tolerance);
         free_triangulation(manifold);
     }
 }

@@ -307,6 +307,8 @@ TEST(CopyTriangulation, AttachmentsAreCopiedOrLeftOut)
     Cusp *c0 = source->cusp_list_begin.next;
     c0->matching_cusp = c0;
     c0->stopper_cusp = c0;
+    c0->basepoint_tet = t1;
+    c0->num_generators = 3;
     c0->real_cusp_equation_im = row;
 
     Triangulation *copy = nullptr;
@@ -333,6 +335,8 @@ TEST(CopyTriangulation, AttachmentsAreCopiedOrLeftOut)
     Cusp *k0 = copy->cusp_list_begin.next;
     EXPECT_EQ(k0->matching_cusp, k0);
     EXPECT_EQ(k0->stopper_cusp, k0);
+    EXPECT_EQ(k0->basepoint_tet, n1);
+    EXPECT_EQ(k0->num_generators, 0) << "the copy has no fundamental domain";
     EXPECT_EQ(k0->real_cusp_equation_im, nullptr);
     expect_no_pointer_into(copy, source);
 

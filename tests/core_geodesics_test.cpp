@@ -13,6 +13,7 @@
 #include "core_geodesics.h"
 #include "triangulations.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 namespace {
 const double pi = 3.141592653589793;
@@ -77,8 +78,8 @@ TEST(ComputeCoreGeodesic, LengthOfTheDualCurve)
             expected = complex_negate(expected);
         expected.imag = in_window(expected.imag, c.n);
         for (int u = ultimate; u <= penultimate; u++) {
-            EXPECT_NEAR(length[u].real, expected.real, 1e-14) << c.m << " " << c.l;
-            EXPECT_NEAR(length[u].imag, expected.imag, 1e-13) << c.m << " " << c.l;
+            EXPECT_NEAR(length[u].real, expected.real, library_functions_tolerance) << c.m << " " << c.l;
+            EXPECT_NEAR(length[u].imag, expected.imag, accumulated_rounding_tolerance) << c.m << " " << c.l;
             EXPECT_GE(length[u].real, 0.0);
             EXPECT_GE(length[u].imag, -pi / c.n + 1e-5);
             EXPECT_LE(length[u].imag, pi / c.n + 1e-5);
@@ -139,7 +140,7 @@ TEST(ComputeCoreGeodesic, RotationWindowBoundaries)
         int n;
         Complex length[2];
         compute_core_geodesic(&cusp, &n, length);
-        EXPECT_NEAR(length[ultimate].imag, c.expected, 1e-14) << c.imag;
+        EXPECT_NEAR(length[ultimate].imag, c.expected, library_functions_tolerance) << c.imag;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(CurrentCurveBasis, ShearEndsInTheHalfOpenStrip)
         Complex shape = transformed_cusp_shape(cusp->cusp_shape[complete], basis);
         EXPECT_GE(shape.real, -0.49999) << x;
         EXPECT_LT(shape.real, 0.50001) << x;
-        EXPECT_NEAR(shape.real - x, std::round(shape.real - x), 1e-12) << x;
+        EXPECT_NEAR(shape.real - x, std::round(shape.real - x), known_value_tolerance) << x;
         free_triangulation(manifold);
     }
 }

@@ -27,11 +27,15 @@
 #include "my_hyperbolic_structure.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
+#include "tolerances.h"
 
 namespace {
 
 const Complex regular_shape = {0.5, 0.8660254037844386};
 constexpr double cusp_area = 0.649519052838329;  // 3 sqrt(3) / 8
+// A flat tetrahedron's triangles have Heron products of rounding noise,
+// whose roots near 1e-9 move areas and scales by up to that much.
+constexpr double flat_triangle_tolerance = 1e-8;
 
 Triangulation *with_regular_cross_sections(Triangulation *manifold)
 {
@@ -139,10 +143,11 @@ void expect_equal_to_fresh_computation(Triangulation *manifold, const std::strin
     ASSERT_EQ(carried.size(), fresh.size()) << where;
     double scale = carried[0].value / fresh[0].value;
     if (!has_argument_below(manifold, 0.0)) {
-        ASSERT_NEAR(scale, 1.0, has_argument_below(manifold, 1e-9) ? 1e-8 : 1e-12) << where;
+        ASSERT_NEAR(scale, 1.0, has_argument_below(manifold, 1e-9) ? flat_triangle_tolerance : known_value_tolerance)
+            << where;
     }
     for (size_t k = 0; k < carried.size(); k++)
-        ASSERT_NEAR(carried[k].value, scale * fresh[k].value, 1e-12 * fresh[k].size) << where << ", value " << k;
+        ASSERT_NEAR(carried[k].value, scale * fresh[k].value, known_value_tolerance * fresh[k].size) << where << ", value " << k;
 }
 
 struct RegularCase {
@@ -167,26 +172,26 @@ TEST(CuspCrossSections, RegularIdealTriangulations)
         SCOPED_TRACE(c.name);
         int allocations = malloc_calls();
         Triangulation *manifold = with_regular_cross_sections(c.build());
-        EXPECT_NEAR(c.side, std::sqrt(cusp_area / (c.triangles * std::sqrt(3.0) / 4.0)), 1e-15);
+        EXPECT_NEAR(c.side, std::sqrt(cusp_area / (c.triangles * std::sqrt(3.0) / 4.0)), rounding_tolerance);
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (int v = 0; v < 4; v++) {
                 EXPECT_EQ(tet->cross_section->has_been_set[v], TRUE);
                 for (int f = 0; f < 4; f++) {
                     if (f != v) {
-                        EXPECT_NEAR(tet->cross_section->edge_length[v][f], c.side, 1e-15);
+                        EXPECT_NEAR(tet->cross_section->edge_length[v][f], c.side, rounding_tolerance);
                     }
                 }
-                EXPECT_NEAR(tet->tilt[v], c.tilt, 1e-15);
+                EXPECT_NEAR(tet->tilt[v], c.tilt, rounding_tolerance);
             }
         for (auto [cusp, area] : areas_of_cusps(manifold))
-            EXPECT_NEAR(area, cusp_area, 1e-15);
+            EXPECT_NEAR(area, cusp_area, rounding_tolerance);
 
         // e^d on the cusp scales every radius, and so every tilt, by e^d.
         cusp_at(manifold, 0)->displacement_exp = std::exp(0.3);
         compute_tilts(manifold);
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (int f = 0; f < 4; f++)
-                EXPECT_NEAR(tet->tilt[f], c.tilt * std::exp(0.3), 1e-15);
+                EXPECT_NEAR(tet->tilt[f], c.tilt * std::exp(0.3), rounding_tolerance);
 
         free_cross_sections(manifold);
         for (Tetrahedron *tet : all_tetrahedra(manifold))
@@ -213,13 +218,13 @@ TEST(CuspCrossSections, EachCuspIsNormalizedOnItsOwn)
                 triangles[tet->cusp[v]]++;
         ASSERT_EQ(triangles.size(), 2u);
         for (auto [cusp, area] : areas_of_cusps(manifold))
-            EXPECT_NEAR(area, cusp_area, 1e-15);
+            EXPECT_NEAR(area, cusp_area, rounding_tolerance);
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (int v = 0; v < 4; v++) {
                 double side = std::sqrt(cusp_area / (triangles[tet->cusp[v]] * std::sqrt(3.0) / 4.0));
                 for (int f = 0; f < 4; f++) {
                     if (f != v) {
-                        EXPECT_NEAR(tet->cross_section->edge_length[v][f], side, 1e-15);
+                        EXPECT_NEAR(tet->cross_section->edge_length[v][f], side, rounding_tolerance);
                     }
                 }
             }
@@ -257,7 +262,7 @@ TEST(CuspCrossSections, SolvedStructures)
         std::map<Cusp *, double> areas = areas_of_cusps(manifold);
         EXPECT_EQ(static_cast<int>(areas.size()), manifold->num_cusps);
         for (auto [cusp, area] : areas)
-            EXPECT_NEAR(area, cusp_area, 1e-12);
+            EXPECT_NEAR(area, cusp_area, known_value_tolerance);
         EXPECT_LT(largest_mismatch_across_faces(manifold), 1e-12);
         free_triangulation(manifold);
     }
@@ -296,7 +301,7 @@ TEST(CuspCrossSections, TiltsAreTheOrbifoldSolversUpToOneScale)
         size_t k = 0;
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (int f = 0; f < 4; f++, k++)
-                EXPECT_NEAR(tet->tilt[f], scale * orbifold_tilts[k], 1e-13);
+                EXPECT_NEAR(tet->tilt[f], scale * orbifold_tilts[k], accumulated_rounding_tolerance);
         free_triangulation(manifold);
     }
 }
@@ -318,7 +323,7 @@ TEST(CuspCrossSections, CompleteStructuresThatAreNotRegular)
             // Some moves leave flat tetrahedra, whose triangles' Heron
             // products are rounding noise with a root near 1e-9.
             for (auto [cusp, area] : areas_of_cusps(manifold))
-                EXPECT_NEAR(area, cusp_area, 1e-8);
+                EXPECT_NEAR(area, cusp_area, flat_triangle_tolerance);
             EXPECT_LT(largest_mismatch_across_faces(manifold), 1e-10);
 
             std::vector<double> first;
@@ -405,7 +410,7 @@ TEST(CuspCrossSections, FlatOrNegativeTetrahedronTakesTheLeastDenominator)
             for (int j = 0; j < 4; j++)
                 if (j != i)
                     expected -= side[j] * std::cos(std::arg(z[edge3_between_vertices[i][j]]));
-            EXPECT_NEAR(tet->tilt[i], expected / 1e-10, 1e-12 * 1e10) << z0.imag << " face " << i;
+            EXPECT_NEAR(tet->tilt[i], expected / 1e-10, known_value_tolerance * 1e10) << z0.imag << " face " << i;
         }
         free_triangulation(manifold);
     }

@@ -2,14 +2,22 @@
 // figure-eight knot complement (two regular ideal tetrahedra, one cusp) and
 // of the Whitehead link complement (one regular ideal octahedron, two cusps
 // that an isometry exchanges): displacements, reaches, stoppers, ties, the
-// refusals of construction, and every picture of the figure-eight's cusp at
-// displacement 0 and at its reach, under both program forms.
+// refusals of construction, every picture of the figure-eight's cusp at
+// displacement 0 and at its reach, under both program forms, and the full
+// horoball lists at small cutoffs against the arithmetic of the two
+// manifolds' groups.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +39,7 @@
 #include "neighborhood_support.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 using namespace cusp_neighborhood_steps;
 
@@ -80,7 +89,7 @@ void expect_figure_eight_row(CuspNeighborhoods *cusp_neighborhoods, const Figure
     EXPECT_NEAR(get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
     EXPECT_EQ(get_cusp_neighborhood_stopper_cusp_index(cusp_neighborhoods, 0), 0);
     EXPECT_NEAR(get_cusp_neighborhood_cusp_volume(cusp_neighborhoods, 0), row.cusp_volume, tolerance);
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, known_value_tolerance);
     EXPECT_EQ(get_cusp_neighborhood_topology(cusp_neighborhoods, 0), torus_cusp);
     EXPECT_FALSE(get_cusp_neighborhood_tie(cusp_neighborhoods, 0));
 
@@ -250,7 +259,7 @@ TEST(CuspNeighborhoods, TheManifoldCopySurvivesTheHandle)
         EXPECT_EQ(cusp->displacement, 0.0);
         EXPECT_EQ(cusp->displacement_exp, 1.0);
     }
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, known_value_tolerance);
     free_triangulation(copy);
     EXPECT_EQ(malloc_calls(), blocks);
 }
@@ -321,7 +330,7 @@ double shortest_translation(Complex meridian, Complex longitude)
 void expect_cusp_of_two_regular_tetrahedra(CuspNeighborhoods *cusp_neighborhoods, double shortest)
 {
     ASSERT_EQ(get_num_cusp_neighborhoods(cusp_neighborhoods), 1);
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, 1e-10);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), figure_eight_volume, resolved_value_tolerance);
     EXPECT_NEAR(get_cusp_neighborhood_reach(cusp_neighborhoods, 0), figure_eight_reach, tolerance);
     Complex meridian, longitude;
     get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
@@ -450,18 +459,24 @@ TEST(CuspNeighborhoods, FatalErrors)
 }
 
 // With no shrinking step allowed, a tie group that needs one to meet an edge
-// within itself ends the process.
-TEST(CuspNeighborhoods, ATieGroupReachOutOfStepsIsFatal)
+// within itself gets its present displacement as its reach: the tied cusp
+// may shrink but not grow. With the steps, it reaches as far as alone.
+TEST(CuspNeighborhoods, ATieGroupReachOutOfStepsKeepsTheGroupWhereItIs)
 {
-    expect_fatal_errors({
-        {"one cusp of the Whitehead link complement tied",
-         [] {
-             CuspNeighborhoods *cusp_neighborhoods = neighborhoods_of_fixture("whitehead.tri");
-             max_shrink_steps = 0;
-             set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
-         },
-         "compute_tie_group_reach", "cusp_neighborhoods"},
-    });
+    CuspNeighborhoods *cusp_neighborhoods = neighborhoods_of_fixture("whitehead.tri");
+    ASSERT_NE(cusp_neighborhoods, nullptr);
+    Triangulation *manifold = cusp_neighborhoods->its_triangulation;
+    set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 0.1);
+    set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
+    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), coarse_solve_tolerance);
+
+    compute_tie_group_reach(cusp_neighborhoods, 0);
+    EXPECT_EQ(manifold->tie_group_reach, 0.1);
+    set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 5.0);
+    EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 0), 0.1);
+    set_cusp_neighborhood_displacement(cusp_neighborhoods, 0, 0.05);
+    EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 0), 0.05);
+    free_cusp_neighborhoods(cusp_neighborhoods);
 }
 
 // --- Two cusps ---------------------------------------------------------------------
@@ -490,17 +505,17 @@ TEST(CuspNeighborhoods, WhiteheadCuspsAreAlike)
     CuspNeighborhoods *cusp_neighborhoods = whitehead_neighborhoods();
     ASSERT_NE(cusp_neighborhoods, nullptr);
     Triangulation *manifold = cusp_neighborhoods->its_triangulation;
-    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), 3.663862376708876, 1e-12);
+    EXPECT_NEAR(get_cusp_neighborhood_manifold_volume(cusp_neighborhoods), 3.663862376708876, known_value_tolerance);
 
     // An isometry exchanges the cusps: equal reaches, each its own stopper
     // or the other's at the same displacement.
     double reach0 = get_cusp_neighborhood_reach(cusp_neighborhoods, 0);
     double reach1 = get_cusp_neighborhood_reach(cusp_neighborhoods, 1);
-    EXPECT_NEAR(reach0, reach1, 1e-9);
+    EXPECT_NEAR(reach0, reach1, coarse_solve_tolerance);
     EXPECT_GT(reach0, 0.0);
-    EXPECT_NEAR(get_cusp_neighborhood_max_reach(cusp_neighborhoods), reach0, 1e-9);
+    EXPECT_NEAR(get_cusp_neighborhood_max_reach(cusp_neighborhoods), reach0, coarse_solve_tolerance);
     EXPECT_NEAR(get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 0),
-                get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 1), 1e-9);
+                get_cusp_neighborhood_stopping_displacement(cusp_neighborhoods, 1), coarse_solve_tolerance);
     EXPECT_EQ(position_faults(cusp_neighborhoods), "");
 
     // After one cusp grows, the triangulation is canonical for the new
@@ -535,7 +550,7 @@ TEST(CuspNeighborhoods, TyingPullsTheTiedCuspsDown)
     set_cusp_neighborhood_tie(cusp_neighborhoods, 0, TRUE);
     EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 0), d0);
     // Alone in its group, the tied cusp reaches as far as it can grow.
-    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), 1e-9);
+    EXPECT_NEAR(manifold->tie_group_reach, get_cusp_neighborhood_reach(cusp_neighborhoods, 0), coarse_solve_tolerance);
 
     set_cusp_neighborhood_displacement(cusp_neighborhoods, 1, 0.1);
     set_cusp_neighborhood_tie(cusp_neighborhoods, 1, TRUE);
@@ -549,7 +564,7 @@ TEST(CuspNeighborhoods, TyingPullsTheTiedCuspsDown)
     EXPECT_EQ(get_cusp_neighborhood_displacement(cusp_neighborhoods, 1), together);
     EXPECT_LE(together, manifold->tie_group_reach);
     // At that displacement the two cusps' neighbourhoods touch.
-    EXPECT_NEAR(compute_min_dist(manifold, nullptr, dist_tied_any), 0.0, 1e-9);
+    EXPECT_NEAR(compute_min_dist(manifold, nullptr, dist_tied_any), 0.0, coarse_solve_tolerance);
 
     // Untying changes no displacement; untying the last empties the group.
     set_cusp_neighborhood_tie(cusp_neighborhoods, 0, FALSE);
@@ -608,13 +623,340 @@ TEST(CuspNeighborhoods, AReachOutOfStepsRefusesTheManifold)
     Triangulation *manifold = solved_fixture("whitehead.tri");
     ASSERT_NE(manifold, nullptr);
     int blocks = malloc_calls();
-    int saved = max_shrink_steps;
-    max_shrink_steps = 0;
-    CuspNeighborhoods *cusp_neighborhoods = initialize_cusp_neighborhoods(manifold);
-    max_shrink_steps = saved;
-    EXPECT_EQ(cusp_neighborhoods, nullptr);
+    EXPECT_EQ(initialize_cusp_neighborhoods_with_steps(manifold, 0), nullptr);
     EXPECT_EQ(malloc_calls(), blocks);
     free_triangulation(manifold);
+}
+
+// --- Full horoball lists at small cutoffs ----------------------------------------------
+
+// The sum of phi(I) = |(O/I)^*| over the ideals I of norm n of the ring of
+// integers of Q(sqrt(-d)), d = 3 or 4, from the factorization of n: a prime p
+// dividing d ramifies, one with (-d / p) = 1 splits into two of norm p, and
+// the others stay prime, of norm p^2.
+long long ideal_phi_sum(long long n, int d)
+{
+    auto phi_of_power = [](long long norm, int k) -> long long {
+        long long power = 1;
+        for (int j = 0; j < k; j++)
+            power *= norm;
+        return k == 0 ? 1 : power - power / norm;
+    };
+    long long sum = 1;
+    for (long long p = 2; n > 1; p++) {
+        int k = 0;
+        for (; n % p == 0; n /= p)
+            k++;
+        if (k == 0)
+            continue;
+        if (d % p == 0 || (d == 4 && p == 2)) {
+            sum *= phi_of_power(p, k);
+        } else if (p % d == 1) {
+            long long split = 0;
+            for (int a = 0; a <= k; a++)
+                split += phi_of_power(p, a) * phi_of_power(p, k - a);
+            sum *= split;
+        } else {
+            if (k % 2 != 0)
+                return 0;
+            sum *= phi_of_power(p * p, k / 2);
+        }
+    }
+    return sum;
+}
+
+// The level n of a horoball of height top / n; 0 when there is none.
+int level_of(double height, double top)
+{
+    double n = top / height;
+    long long rounded = std::llround(n);
+    return std::abs(n - static_cast<double>(rounded)) < 1e-6 ? static_cast<int>(rounded) : 0;
+}
+
+CuspNeighborhoods *neighborhoods_at_reach(const char *fixture, int cusp_index)
+{
+    CuspNeighborhoods *cusp_neighborhoods = neighborhoods_of_fixture(fixture);
+    if (cusp_neighborhoods != nullptr)
+        set_cusp_neighborhood_displacement(cusp_neighborhoods, cusp_index,
+                                           get_cusp_neighborhood_reach(cusp_neighborhoods, cusp_index));
+    return cusp_neighborhoods;
+}
+
+// Whether w is p / q for integers p, q of Q(sqrt(-3)) with N(q) = n. With
+// omega = (-1 + sqrt(-3)) / 2, N(a + b omega) = (a - b/2)^2 + 3 b^2 / 4.
+Boolean is_Eisenstein_fraction(Complex w, int n)
+{
+    const double root3 = std::sqrt(3.0);
+    const int b_bound = static_cast<int>(2.0 * std::sqrt(n / 3.0)) + 1;
+    const int a_bound = static_cast<int>(std::sqrt(static_cast<double>(n))) + 1;
+    for (int b = -b_bound; b <= b_bound; b++)
+        for (int a = b / 2 - a_bound; a <= b / 2 + a_bound; a++) {
+            if (a * a - a * b + b * b != n)
+                continue;
+            // q w in the basis 1, omega.
+            Complex q = {a - 0.5 * b, 0.5 * root3 * b};
+            Complex u = complex_mult(q, w);
+            double omega_part = 2.0 * u.imag / root3;
+            double one_part = u.real + 0.5 * omega_part;
+            if (std::abs(one_part - std::round(one_part)) < 1e-6 &&
+                std::abs(omega_part - std::round(omega_part)) < 1e-6)
+                return TRUE;
+        }
+    return FALSE;
+}
+
+// A centre's class under the translations, to 1e-6 in lattice coordinates.
+std::pair<long long, long long> lattice_class(Complex center, Complex meridian, Complex longitude)
+{
+    double det = meridian.real * longitude.imag - meridian.imag * longitude.real;
+    double a = (longitude.imag * center.real - longitude.real * center.imag) / det;
+    double b = (-meridian.imag * center.real + meridian.real * center.imag) / det;
+    auto class_of = [](double t) { return std::llround((t - std::floor(t)) * 1e6) % 1000000; };
+    return {class_of(a), class_of(b)};
+}
+
+// The figure-eight knot complement's group lies in PSL(2, O), O the integers
+// of Q(sqrt(-3)), with one cusp: at its reach, seen with the cusp at
+// infinity, its horoballs stand at the fractions p / q of O (turned by i in
+// the picture, whose full-sized horoballs stand at the points of O turned),
+// of height 1 / N(q). The translations span a sublattice of index 4, so
+// there are 4 phi-sums of horoballs of height 1 / n for each n: the lists at
+// 0.01 (as far as the lifts used to go) and 0.007 (beyond) hold exactly
+// these, each centre such a fraction, no two of one class.
+TEST(CuspNbhdFullList, TheFigureEightsHoroballsAreTheEisensteinFractions)
+{
+    CuspNeighborhoods *cusp_neighborhoods = neighborhoods_at_reach("F1.tri", 0);
+    ASSERT_NE(cusp_neighborhoods, nullptr);
+    Complex meridian, longitude;
+    get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
+    ASSERT_NEAR(complex_modulus(meridian), 1.0, tolerance);
+
+    CuspNbhdHoroballList *wide = get_cusp_neighborhood_horoballs(cusp_neighborhoods, 0, TRUE, 0.01);
+    CuspNbhdHoroballList *narrow = get_cusp_neighborhood_horoballs(cusp_neighborhoods, 0, TRUE, 0.007);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(narrow, nullptr);
+
+    struct Row {
+        CuspNbhdHoroballList *list;
+        int max_level;  // the largest n with 1 / n above the cutoff
+        int count;
+    };
+    for (const Row &row : {Row{wide, 100, 9600}, Row{narrow, 142, 18936}}) {
+        SCOPED_TRACE(row.max_level);
+        long long expected = 0;
+        for (int n = 1; n <= row.max_level; n++)
+            expected += 4 * ideal_phi_sum(n, 3);
+        ASSERT_EQ(expected, row.count);
+        EXPECT_EQ(row.list->num_horoballs, row.count);
+
+        std::vector<int> at_level(row.max_level + 1, 0);
+        std::set<std::pair<int, std::pair<long long, long long>>> classes;
+        int faults = 0;
+        for (int k = 0; k < row.list->num_horoballs; k++) {
+            const CuspNbhdHoroball &horoball = row.list->horoball[k];
+            int n = level_of(2.0 * horoball.radius, 1.0);
+            if (n < 1 || n > row.max_level || horoball.cusp_index != 0 ||
+                !is_Eisenstein_fraction({horoball.center.imag, -horoball.center.real}, n) ||
+                !classes.insert({n, lattice_class(horoball.center, meridian, longitude)}).second) {
+                faults++;
+                continue;
+            }
+            at_level[n]++;
+            if (k > 0) {
+                EXPECT_LE(row.list->horoball[k - 1].radius, horoball.radius);
+            }
+        }
+        EXPECT_EQ(faults, 0);
+        for (int n = 1; n <= row.max_level; n++)
+            EXPECT_EQ(at_level[n], 4 * ideal_phi_sum(n, 3)) << n;
+    }
+    free_cusp_neighborhood_horoball_list(wide);
+    free_cusp_neighborhood_horoball_list(narrow);
+    free_cusp_neighborhoods(cusp_neighborhoods);
+}
+
+// The Whitehead link complement's group lies in PSL(2, Z[i]): seen from cusp
+// 0 at its reach, a horoball of cusp 0 at a Gaussian fraction p / q has
+// height 1 / N(q), one of cusp 1 height h / N(q) for the height h of cusp
+// 1's largest. Every fraction carries a horoball of one cusp or the other,
+// and the translations span a sublattice of index 4: at each n, 4 phi-sums
+// of horoballs of either cusp. An isometry exchanges the cusps, so the view
+// from cusp 1 at its reach is the same with the cusps exchanged.
+TEST(CuspNbhdFullList, TheWhiteheadLinksHoroballsAreTheGaussianFractions)
+{
+    std::vector<std::pair<double, int>> seen[2];
+    for (int cusp_index = 0; cusp_index < 2; cusp_index++) {
+        SCOPED_TRACE(cusp_index);
+        CuspNeighborhoods *cusp_neighborhoods = neighborhoods_at_reach("whitehead.tri", cusp_index);
+        ASSERT_NE(cusp_neighborhoods, nullptr);
+        CuspNbhdHoroballList *list = get_cusp_neighborhood_horoballs(cusp_neighborhoods, cusp_index, TRUE, 0.01);
+        ASSERT_NE(list, nullptr);
+
+        double top[2] = {0.0, 0.0};
+        for (int k = 0; k < list->num_horoballs; k++) {
+            int c = list->horoball[k].cusp_index == cusp_index ? 0 : 1;
+            top[c] = std::max(top[c], 2.0 * list->horoball[k].radius);
+            seen[cusp_index].push_back({std::round(list->horoball[k].radius * 1e9) / 1e9, c});
+        }
+        EXPECT_NEAR(top[0], 1.0, tolerance);
+        ASSERT_GT(top[1], 0.5);
+        ASSERT_LT(top[1], 1.0);
+
+        // Levels as far as both cusps' horoballs are complete: h / n >= 0.01.
+        const int max_level = static_cast<int>(top[1] / 0.01);
+        std::map<int, int> at_level;
+        int faults = 0;
+        for (int k = 0; k < list->num_horoballs; k++) {
+            int c = list->horoball[k].cusp_index == cusp_index ? 0 : 1;
+            int n = level_of(2.0 * list->horoball[k].radius, top[c]);
+            if (n == 0)
+                faults++;
+            else if (n <= max_level)
+                at_level[n]++;
+        }
+        EXPECT_EQ(faults, 0);
+        for (int n = 1; n <= max_level; n++)
+            EXPECT_EQ(at_level[n], 4 * ideal_phi_sum(n, 4)) << n;
+        EXPECT_EQ(list->num_horoballs, 8096);
+        free_cusp_neighborhood_horoball_list(list);
+        free_cusp_neighborhoods(cusp_neighborhoods);
+    }
+    std::sort(seen[0].begin(), seen[0].end());
+    std::sort(seen[1].begin(), seen[1].end());
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
+// The culling as its rule reads: each horoball against the kept ones from
+// the last backwards, down to the first of radius below its own less 0.001.
+int cull_by_the_rule(Complex meridian, Complex longitude, std::vector<CuspNbhdHoroball> &horoball)
+{
+    int num_kept = 0;
+    for (size_t i = 0; i < horoball.size(); i++) {
+        const CuspNbhdHoroball candidate = horoball[i];
+        double cutoff_radius = candidate.radius - 0.001;
+        Boolean is_duplicate = FALSE;
+        for (int j = num_kept - 1; j >= 0 && horoball[j].radius >= cutoff_radius; j--) {
+            Complex delta = complex_minus(candidate.center, horoball[j].center);
+            delta = complex_minus(delta, complex_real_mult(std::floor(delta.imag / meridian.imag + 0.5), meridian));
+            delta = complex_minus(delta, complex_real_mult(std::floor(delta.real / longitude.real + 0.5), longitude));
+            if (complex_modulus(delta) < cutoff_radius) {
+                is_duplicate = TRUE;
+                break;
+            }
+        }
+        if (!is_duplicate)
+            horoball[num_kept++] = candidate;
+    }
+    return num_kept;
+}
+
+// The culling keeps and drops what its rule does, in the same order, on the
+// figure-eight's horoballs above 0.02 together with copies of them moved by
+// translations and then by distances about the culling's margin, radii a
+// little changed, and with small horoballs near one another: in the basis of
+// the translations the picture has, in a skewed basis of the same lattice,
+// and on the list in descending order, which the entry never gives.
+TEST(CuspNbhdFullList, TheCullingKeepsWhatItsRuleKeeps)
+{
+    CuspNeighborhoods *cusp_neighborhoods = neighborhoods_at_reach("F1.tri", 0);
+    ASSERT_NE(cusp_neighborhoods, nullptr);
+    Complex meridian, longitude;
+    get_cusp_neighborhood_translations(cusp_neighborhoods, 0, &meridian, &longitude);
+    CuspNbhdHoroballList *list = get_cusp_neighborhood_horoballs(cusp_neighborhoods, 0, TRUE, 0.02);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->num_horoballs, 2520);
+
+    std::vector<CuspNbhdHoroball> horoballs;
+    unsigned state = 12345;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<unsigned>(range));
+    };
+    const double distance_factor[] = {0.5, 0.999, 1.001, 2.0};
+    const double radius_change[] = {-0.0015, -0.0005, 0.0, 0.0005};
+    for (int k = 0; k < list->num_horoballs; k++) {
+        CuspNbhdHoroball horoball = list->horoball[k];
+        horoballs.push_back(horoball);
+        Complex shift =
+            complex_plus(complex_real_mult(next(5) - 2, meridian), complex_real_mult(next(5) - 2, longitude));
+        double angle = 0.1 * next(63);
+        double distance = distance_factor[next(4)] * (horoball.radius - 0.001);
+        horoball.center = complex_plus(complex_plus(horoball.center, shift),
+                                       {distance * std::cos(angle), distance * std::sin(angle)});
+        horoball.radius += radius_change[next(4)];
+        horoballs.push_back(horoball);
+    }
+    for (int k = 0; k < 400; k++) {
+        CuspNbhdHoroball small = {{0.01 * next(100), 0.01 * next(100)}, 0.0005 + 0.00001 * next(150), 0};
+        horoballs.push_back(small);
+    }
+    qsort(horoballs.data(), horoballs.size(), sizeof(CuspNbhdHoroball), compare_horoballs);
+
+    // The largest 800 only: against a list in descending order every kept
+    // horoball is in the window.
+    std::vector<CuspNbhdHoroball> descending(horoballs.rbegin(), horoballs.rbegin() + 800);
+
+    struct CullCase {
+        const char *name;
+        Complex meridian;
+        const std::vector<CuspNbhdHoroball> *horoballs;
+    };
+    const CullCase cases[] = {
+        {"the picture's basis", meridian, &horoballs},
+        {"a skewed basis", complex_plus(meridian, complex_real_mult(3.0, longitude)), &horoballs},
+        {"descending radii", meridian, &descending},
+    };
+    for (const CullCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cusp cusp;
+        initialize_cusp(&cusp);
+        cusp.translation[M] = c.meridian;
+        cusp.translation[L] = longitude;
+        cusp.displacement_exp = 1.0;
+
+        std::vector<CuspNbhdHoroball> expected = *c.horoballs;
+        expected.resize(cull_by_the_rule(c.meridian, longitude, expected));
+        std::vector<CuspNbhdHoroball> culled = *c.horoballs;
+        CuspNbhdHoroballList culled_list = {static_cast<int>(culled.size()), culled.data()};
+        cull_duplicate_horoballs(&cusp, &culled_list);
+        ASSERT_EQ(culled_list.num_horoballs, static_cast<int>(expected.size()));
+        // A tenth dropped at least, half kept.
+        EXPECT_LT(expected.size(), c.horoballs->size() - c.horoballs->size() / 10);
+        EXPECT_GT(expected.size(), c.horoballs->size() / 2);
+        for (size_t k = 0; k < expected.size(); k++)
+            ASSERT_EQ(std::memcmp(&culled[k], &expected[k], sizeof(CuspNbhdHoroball)), 0) << k;
+    }
+    free_cusp_neighborhood_horoball_list(list);
+    free_cusp_neighborhoods(cusp_neighborhoods);
+}
+
+// A cutoff whose list does not fit in memory ends the process as memory
+// exhaustion does everywhere: here memory is limited to what the process
+// uses and 64 megabytes more, which a cutoff of 1e-4 soon needs. (The
+// sanitizer's allocator does not work within such a limit.)
+TEST(CuspNbhdFullList, AListBeyondMemoryEndsAsOutOfMemory)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator needs more address space than the limit leaves";
+#else
+    ChildResult child = run_in_child([] {
+        CuspNeighborhoods *cusp_neighborhoods = neighborhoods_at_reach("F1.tri", 0);
+        long pages = 0;
+        FILE *statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
+            std::exit(3);
+        std::fclose(statm);
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGE_SIZE)) +
+                                          (64u << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::exit(3);
+        get_cusp_neighborhood_horoballs(cusp_neighborhoods, 0, TRUE, 1e-4);
+    });
+    EXPECT_EQ(child.exit_status, 2);
+    EXPECT_EQ(child.err, "out of memory\n");
+    EXPECT_EQ(child.out, "");
+#endif
 }
 
 }  // namespace

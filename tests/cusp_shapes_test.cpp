@@ -20,13 +20,14 @@
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 TEST(ComputeCuspShapes, BySolutionType)
 {
     Triangulation *manifold = solved_fixture("F1.tri");
     Cusp *cusp = first_cusp(manifold);
     const Complex solved = cusp->cusp_shape[complete];
-    ASSERT_NEAR(solved.imag, 3.4641016151377544, 1e-12);  // in the shortest basis: 2 sqrt(3) i
+    ASSERT_NEAR(solved.imag, 3.4641016151377544, known_value_tolerance);  // in the shortest basis: 2 sqrt(3) i
 
     struct Case {
         SolutionType type;
@@ -52,8 +53,8 @@ TEST(ComputeCuspShapes, BySolutionType)
             EXPECT_EQ(cusp->shape_precision[complete], 0) << c.type;
             break;
         case Case::computed:
-            EXPECT_NEAR(shape.real, solved.real, 1e-13) << c.type;
-            EXPECT_NEAR(shape.imag, solved.imag, 1e-13) << c.type;
+            EXPECT_NEAR(shape.real, solved.real, accumulated_rounding_tolerance) << c.type;
+            EXPECT_NEAR(shape.imag, solved.imag, accumulated_rounding_tolerance) << c.type;
             EXPECT_GE(cusp->shape_precision[complete], 10) << c.type;
             break;
         case Case::unchanged:
@@ -90,32 +91,47 @@ TEST(ComputeCuspShapes, RegularShapesSetByHand)
         Cusp *cusp = first_cusp(manifold);
         EXPECT_GT(cusp->cusp_shape[complete].imag, 0.0) << c.name;
         Complex modulus = cusp_modulus(cusp->cusp_shape[complete]);
-        EXPECT_NEAR(modulus.real, c.modulus.real, 1e-13) << c.name;
-        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-13) << c.name;
+        EXPECT_NEAR(modulus.real, c.modulus.real, accumulated_rounding_tolerance) << c.name;
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, accumulated_rounding_tolerance) << c.name;
         free_triangulation(manifold);
     }
 }
 
+// Degenerate shapes, which a flat or nongeometric solution may carry, still
+// get cusp shapes, without the 0/0 of complex_div ending the process.
+// - Edge parameters (0, 1, Infinity): sides collapse to points on the way
+//   round a curve, where the rotation may be 0 as well; both translations
+//   come out as Infinity^2 (Infinity is (1e34, 0)), so the shape is 1.
+// - Edge parameters (1, Infinity, 0): both translations vanish, and the cusp
+//   gets no shape, Zero.
 TEST(ComputeCuspShapes, DegenerateShapesGiveNoFatalError)
 {
-    // Every tetrahedron with edge parameter 0: sides collapse to points and
-    // both translations vanish. A flat or nongeometric solution may carry
-    // such shapes, and its cusp shapes must still be computed without the
-    // 0/0 of complex_div ending the process.
-    ChildResult result = run_in_child([] {
-        Triangulation *manifold = read_fixture("F1.tri");
-        peripheral_curves(manifold);
-        orient(manifold);
-        fix_peripheral_orientations(manifold);
-        set_all_tet_shapes(manifold, Zero);
-        manifold->solution_type[complete] = solution_flat;
-        compute_cusp_shapes(manifold, complete);
-        Cusp *cusp = first_cusp(manifold);
-        std::printf("%g %g\n", cusp->cusp_shape[complete].real, cusp->cusp_shape[complete].imag);
-        free_triangulation(manifold);
-    });
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    struct DegenerateCase {
+        const char *name;
+        Complex z0;
+        const char *shape;  // the cusp shape, printed "%g %g"
+    };
+    const DegenerateCase cases[] = {
+        {"edge parameter 0 first", Zero, "1 -0\n"},
+        {"edge parameter 1 first", One, "0 -0\n"},
+    };
+    for (const DegenerateCase &c : cases) {
+        ChildResult result = run_in_child([&c] {
+            Triangulation *manifold = read_fixture("F1.tri");
+            peripheral_curves(manifold);
+            orient(manifold);
+            fix_peripheral_orientations(manifold);
+            set_all_tet_shapes(manifold, c.z0);
+            manifold->solution_type[complete] = solution_flat;
+            compute_cusp_shapes(manifold, complete);
+            Cusp *cusp = first_cusp(manifold);
+            std::printf("%g %g\n", cusp->cusp_shape[complete].real, cusp->cusp_shape[complete].imag);
+            free_triangulation(manifold);
+        });
+        EXPECT_EQ(result.exit_status, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.out, c.shape) << c.name;
+    }
 }
 
 TEST(ComputeCuspShapes, OnlyCuspsCompleteInTheStructureAskedFor)
@@ -126,7 +142,7 @@ TEST(ComputeCuspShapes, OnlyCuspsCompleteInTheStructureAskedFor)
     cusp1->m = 1.0;
     manifold->solution_type[filled] = solution_geometric;
     compute_cusp_shapes(manifold, filled);
-    EXPECT_NEAR(complex_modulus(cusp0->cusp_shape[filled]), complex_modulus(cusp0->cusp_shape[complete]), 1e-13);
+    EXPECT_NEAR(complex_modulus(cusp0->cusp_shape[filled]), complex_modulus(cusp0->cusp_shape[complete]), accumulated_rounding_tolerance);
     EXPECT_EQ(cusp1->cusp_shape[filled].real, 0.0);
     EXPECT_EQ(cusp1->cusp_shape[filled].imag, 0.0);
     EXPECT_EQ(cusp1->shape_precision[filled], 0);

@@ -193,6 +193,10 @@ TEST(CuspedIsometries, WhiteheadCuspsAreExchanged)
     free_triangulation(manifold);
 }
 
+// The octahedron is the one cell of the canonical decomposition, so an
+// isometry is a symmetry of the regular octahedron (48 of them) that carries
+// the four face pairings to themselves. Of the 48 only the identity and one
+// involution do, for either split's pairing: the group has order 2.
 TEST(CuspedIsometries, OneCuspedOctahedralManifold)
 {
     // Canonized to its coned octahedron, with a finite vertex; its two
@@ -204,8 +208,8 @@ TEST(CuspedIsometries, OneCuspedOctahedralManifold)
     IsometryList *with_itself = nullptr, *with_other = nullptr;
     ASSERT_EQ(compute_cusped_isometries(first, first, &with_itself, nullptr), result_ok);
     ASSERT_EQ(compute_cusped_isometries(first, second, &with_other, nullptr), result_ok);
-    EXPECT_GT(with_itself->num_isometries, 0);
-    EXPECT_EQ(with_other->num_isometries, with_itself->num_isometries);
+    EXPECT_EQ(with_itself->num_isometries, 2);
+    EXPECT_EQ(with_other->num_isometries, 2);
     ASSERT_EQ(with_itself->isometry[0]->num_tetrahedra, 12);
     ASSERT_EQ(with_itself->isometry[0]->num_cusps, 1);
     free_isometry_list(with_itself);

@@ -30,6 +30,7 @@
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(FillCusps, EveryCuspOfTheFigureEightKnotComplementGivesTheKnownVolume)
             from_geometric++;
             EXPECT_TRUE(solve.filled_type == solution_geometric || solve.filled_type == solution_nongeometric)
                 << c.m << " " << c.l << " type " << solve.filled_type;
-            EXPECT_NEAR(solve.volume, c.volume, 1e-9) << c.m << " " << c.l;
+            EXPECT_NEAR(solve.volume, c.volume, coarse_solve_tolerance) << c.m << " " << c.l;
         }
         EXPECT_GT(from_geometric, 0) << c.m << " " << c.l;
         free_triangulation(closed);
@@ -150,7 +151,7 @@ TEST(FillCusps, OneCuspOfOct2GivesItsFilledVolume)
         set_filling(cusp, c.m, c.l);
         ASSERT_EQ(do_Dehn_filling(manifold), solution_geometric);
         const double filled_volume = volume(manifold, nullptr);
-        EXPECT_NEAR(filled_volume, c.volume, 1e-9);
+        EXPECT_NEAR(filled_volume, c.volume, coarse_solve_tolerance);
         const std::string gluings = gluing_fingerprint(manifold);
         std::vector<Boolean> fill_cusp = {FALSE, FALSE};
         fill_cusp[cusp->index] = TRUE;
@@ -165,8 +166,8 @@ TEST(FillCusps, OneCuspOfOct2GivesItsFilledVolume)
         EXPECT_EQ(cusp_at(filled_manifold, 0)->index, 0);
         EXPECT_TRUE(cusp_at(filled_manifold, 0)->is_complete);
         EXPECT_EQ(filled_manifold->solution_type[complete], solution_geometric);
-        EXPECT_NEAR(volume(filled_manifold, nullptr), c.volume, 1e-9);
-        EXPECT_NEAR(volume(filled_manifold, nullptr), filled_volume, 1e-9);
+        EXPECT_NEAR(volume(filled_manifold, nullptr), c.volume, coarse_solve_tolerance);
+        EXPECT_NEAR(volume(filled_manifold, nullptr), filled_volume, coarse_solve_tolerance);
         EXPECT_EQ(first_homology(filled_manifold), c.homology);
 
         // The given triangulation is as it was; its cusps name no record of
@@ -208,7 +209,7 @@ TEST(FillReasonableCusps, LeavesCuspZeroOpenWhenEveryCuspIsFillable)
     EXPECT_EQ(open_cusp->l, 1);
     EXPECT_EQ(filled_manifold->solution_type[complete], solution_geometric);
     EXPECT_EQ(filled_manifold->solution_type[filled], solution_geometric);
-    EXPECT_NEAR(volume(filled_manifold, nullptr), both_filled, 1e-9);
+    EXPECT_NEAR(volume(filled_manifold, nullptr), both_filled, coarse_solve_tolerance);
     EXPECT_EQ(first_homology(filled_manifold), "Z + Z/11");
 
     free_triangulation(filled_manifold);
@@ -228,22 +229,27 @@ TEST(FillReasonableCusps, NoFillableCuspGivesACopy)
 }
 
 // An array without a TRUE entry gives a copy with the given name, not the
-// new one.
+// new one. Only an entry of exactly TRUE asks for a filling, as close_cusps
+// fills no other: an entry of 2 does not, so the only cusp, fillable, is
+// not counted as filled (which would end the process: no cusp left open).
 TEST(FillCusps, NoCuspToFillGivesACopyWithTheGivenName)
 {
-    Triangulation *manifold = solved_fixture("F1.tri");
-    const char given_name[] = "figure eight";
-    manifold->name = my_new<char>(sizeof given_name);
-    for (size_t k = 0; k < sizeof given_name; k++)
-        manifold->name[k] = given_name[k];
-    set_filling(cusp_at(manifold, 0), 5, 1);
-    const Boolean fill_cusp[1] = {FALSE};
-    Triangulation *copy = fill_cusps(manifold, fill_cusp, "unused", FALSE);
-    EXPECT_STREQ(copy->name, "figure eight");
-    EXPECT_EQ(gluing_fingerprint(copy), gluing_fingerprint(manifold));
-    EXPECT_EQ(copy->num_cusps, 1);
-    free_triangulation(copy);
-    free_triangulation(manifold);
+    for (Boolean entry : {FALSE, static_cast<Boolean>(2)}) {
+        SCOPED_TRACE(static_cast<int>(entry));
+        Triangulation *manifold = solved_fixture("F1.tri");
+        const char given_name[] = "figure eight";
+        manifold->name = my_new<char>(sizeof given_name);
+        for (size_t k = 0; k < sizeof given_name; k++)
+            manifold->name[k] = given_name[k];
+        set_filling(cusp_at(manifold, 0), 5, 1);
+        const Boolean fill_cusp[1] = {entry};
+        Triangulation *copy = fill_cusps(manifold, fill_cusp, "unused", FALSE);
+        EXPECT_STREQ(copy->name, "figure eight");
+        EXPECT_EQ(gluing_fingerprint(copy), gluing_fingerprint(manifold));
+        EXPECT_EQ(copy->num_cusps, 1);
+        free_triangulation(copy);
+        free_triangulation(manifold);
+    }
 }
 
 // A triangulation never solved gives one without shapes.
@@ -424,7 +430,7 @@ TEST(FillCusps, AClosedFillingImportedGivesItsVolumeForEveryRandState)
         // closed manifold's.
         const SolutionType type = manifold->solution_type[filled];
         EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
-        EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892232, 1e-9);
+        EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892232, coarse_solve_tolerance);
         free_triangulation(manifold);
     }
     free_triangulation_data(data);

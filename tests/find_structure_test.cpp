@@ -15,6 +15,8 @@
 #include "my_hyperbolic_structure.h"
 #include "triangulations.h"
 
+using namespace find_structure_steps;
+
 namespace {
 
 const char *empty_text = "% ulk\nempty\n";
@@ -66,14 +68,7 @@ SolutionType scripted_solver(Triangulation *manifold, Boolean use_previous_solut
 }
 
 struct ScriptedSolver : ::testing::Test {
-    SolutionType (*saved_solver)(Triangulation *, Boolean) = nullptr;
-    void SetUp() override
-    {
-        saved_solver = structure_solver;
-        structure_solver = scripted_solver;
-        calls.clear();
-    }
-    void TearDown() override { structure_solver = saved_solver; }
+    void SetUp() override { calls.clear(); }
 };
 
 std::vector<double> approach_values()
@@ -121,7 +116,7 @@ TEST_F(ScriptedSolver, ApproachValueSequence)
         calls.clear();
         scripted_types = c.types;
 
-        EXPECT_EQ(find_structure(manifold), c.result) << c.name;
+        EXPECT_EQ(find_structure_with_solver(manifold, scripted_solver), c.result) << c.name;
         EXPECT_EQ(approach_values(), c.approach) << c.name;
         EXPECT_EQ(manifold->approach_value, c.final_approach) << c.name;
         ASSERT_FALSE(calls.empty());
@@ -141,7 +136,7 @@ TEST_F(ScriptedSolver, FailedStepRestoresLastSavedSolution)
     scripted_types = {solution_geometric, solution_geometric, solution_not_found, solution_not_found,
                       solution_geometric};
 
-    find_structure(manifold);
+    find_structure_with_solver(manifold, scripted_solver);
     ASSERT_EQ(calls.size(), 8u);
     // The value each call leaves is -1 - (call number, from 1); the failed
     // third and fourth calls left -4 and -5, which are never seen again.
@@ -184,7 +179,7 @@ TEST_F(ScriptedSolver, RetriesWhileResidualIsLarge)
         scripted_residuals = c.residuals;
         residual_calls = 0;
 
-        EXPECT_EQ(retry_find_structure(manifold, scripted_residual), c.retries) << c.name;
+        EXPECT_EQ(retry_find_structure_with_solver(manifold, scripted_solver, scripted_residual), c.retries) << c.name;
         // Each retry runs one whole continuation of three solves.
         EXPECT_EQ(calls.size(), 3u * c.retries) << c.name;
         free_triangulation(manifold);
@@ -226,9 +221,6 @@ SolutionType restore_measuring_solver(Triangulation *manifold, Boolean use_previ
 TEST(FindStructure, RestoredSolutionKeepsItsBranches)
 {
     FormsScope forms(&ordersolve_forms);
-    SolutionType (*saved_solver)(Triangulation *, Boolean) = structure_solver;
-    structure_solver = restore_measuring_solver;
-
     Triangulation *manifold = read_triangulation_text(folded_text);
     ASSERT_NE(manifold, nullptr);
     for (EdgeClass *edge : all_edge_classes(manifold))
@@ -237,8 +229,7 @@ TEST(FindStructure, RestoredSolutionKeepsItsBranches)
     restores_seen = orientation_flips = 0;
     worst_angle_change = 0.0;
 
-    find_structure(manifold);
-    structure_solver = saved_solver;
+    find_structure_with_solver(manifold, restore_measuring_solver);
     free_triangulation(manifold);
 
     EXPECT_GT(restores_seen, 0);

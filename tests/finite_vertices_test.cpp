@@ -20,6 +20,9 @@
 #include "test_support.h"
 #include "triangulations.h"
 #include "validator.h"
+#include "tolerances.h"
+
+using namespace finite_vertices_steps;
 
 namespace {
 
@@ -159,7 +162,7 @@ TEST_P(RemoveFiniteVertices, KeepsTheSpace)
     EXPECT_EQ(invariant_faults(manifold, baseline), "");
     EXPECT_EQ(first_homology(manifold), homology);
     ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-    EXPECT_NEAR(my_volume(manifold, &ok), volume, 1e-9);
+    EXPECT_NEAR(my_volume(manifold, &ok), volume, coarse_solve_tolerance);
     free_triangulation(manifold);
 }
 

@@ -23,8 +23,9 @@
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
-using namespace shape_solver;
+using namespace hyperbolic_structure_steps;
 
 namespace {
 // Shapes off every solution, one per tetrahedron.
@@ -270,8 +271,8 @@ TEST(ComputeGluingEquations, RightHandSides)
         Complex expected = c.is_complete ? complex_negate(H_M)
                                          : complex_minus(TwoPiI, complex_plus(complex_real_mult(c.m, H_M),
                                                                               complex_real_mult(c.l, H_L)));
-        EXPECT_NEAR(cusp->complex_cusp_equation[n].real, expected.real, 1e-15) << c.name;
-        EXPECT_NEAR(cusp->complex_cusp_equation[n].imag, expected.imag, 1e-15) << c.name;
+        EXPECT_NEAR(cusp->complex_cusp_equation[n].real, expected.real, rounding_tolerance) << c.name;
+        EXPECT_NEAR(cusp->complex_cusp_equation[n].imag, expected.imag, rounding_tolerance) << c.name;
         free_equations(manifold, eq.complex_rows, eq.real_rows, eq.num_rows);
     }
     free_triangulation(manifold);

@@ -18,6 +18,7 @@
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 namespace {
 const Complex regular = {0.5, 0.8660254037844386};
@@ -54,8 +55,8 @@ TEST(ComputeHolonomies, RegularCompleteStructuresHaveTrivialHolonomy)
 
         compute_holonomies(manifold);
         for (int c = M; c <= L; c++) {
-            EXPECT_NEAR(cusp->holonomy[ultimate][c].real, 0.0, 1e-14) << file_name;
-            EXPECT_NEAR(cusp->holonomy[ultimate][c].imag, 0.0, 1e-14) << file_name;
+            EXPECT_NEAR(cusp->holonomy[ultimate][c].real, 0.0, library_functions_tolerance) << file_name;
+            EXPECT_NEAR(cusp->holonomy[ultimate][c].imag, 0.0, library_functions_tolerance) << file_name;
         }
         // The previous call's values move to the previous iterate.
         EXPECT_EQ(cusp->holonomy[penultimate][M].real, 7.0);
@@ -70,8 +71,8 @@ TEST(ComputeHolonomies, RegularCompleteStructuresHaveTrivialHolonomy)
         compute_edge_angle_sums(manifold);
         for (EdgeClass *edge : all_edge_classes(manifold)) {
             EXPECT_EQ(edge->order, 6);
-            EXPECT_NEAR(edge->edge_angle_sum.real, 0.0, 1e-15) << file_name;
-            EXPECT_NEAR(edge->edge_angle_sum.imag, 6.283185307179586, 1e-14) << file_name;
+            EXPECT_NEAR(edge->edge_angle_sum.real, 0.0, rounding_tolerance) << file_name;
+            EXPECT_NEAR(edge->edge_angle_sum.imag, 6.283185307179586, library_functions_tolerance) << file_name;
         }
         free_triangulation(manifold);
     }
@@ -107,7 +108,7 @@ TEST(ComputeEdgeAngleSums, ALeftHandedEdgeEntersWithItsRealPartNegated)
     tet->edge_orientation[2] = left_handed;
     compute_edge_angle_sums(manifold);
     Complex log_z = tet->shape[filled]->cwl[ultimate][edge3[2]].log;
-    EXPECT_NEAR(edge->edge_angle_sum.real, before.real - 2 * log_z.real, 1e-15);
+    EXPECT_NEAR(edge->edge_angle_sum.real, before.real - 2 * log_z.real, rounding_tolerance);
     EXPECT_EQ(edge->edge_angle_sum.imag, before.imag);
     free_triangulation(manifold);
 }

@@ -16,6 +16,7 @@
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 TEST(TriangulationName, RenamingWithTheCurrentName)
 {
@@ -165,12 +166,12 @@ TEST(GetCuspInfo, FieldsShapesAndModuli)
     EXPECT_EQ(current_shape.imag, 2.0);
     EXPECT_EQ(initial_precision, cusp->shape_precision[complete]);
     EXPECT_EQ(current_precision, 0);
-    EXPECT_NEAR(initial_modulus.real, 0.0, 1e-12);
-    EXPECT_NEAR(initial_modulus.imag, 3.4641016151377544, 1e-12);
+    EXPECT_NEAR(initial_modulus.real, 0.0, known_value_tolerance);
+    EXPECT_NEAR(initial_modulus.imag, 3.4641016151377544, known_value_tolerance);
     EXPECT_EQ(current_modulus.real, 0.0);
     EXPECT_EQ(current_modulus.imag, 0.0);
 
-    // With every output NULL only the index is checked.
+    // With every output nullptr only the index is checked.
     get_cusp_info(manifold, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     expect_fatal_error(
         [manifold] {
@@ -255,9 +256,9 @@ TEST(GetTetShape, UnsolvedSolvedAndOutOfRange)
         // At the regular shape every parameter is the same: the three sines
         // tie, the first wins, and the parameter after it is reported.
         Report r = report(manifold, 1, fixed_alignment);
-        EXPECT_NEAR(r.rect_real, 0.5, 1e-14);
-        EXPECT_NEAR(r.rect_imag, 0.8660254037844386, 1e-14);
-        EXPECT_NEAR(r.log_imag, 1.0471975511965979, 1e-14);
+        EXPECT_NEAR(r.rect_real, 0.5, library_functions_tolerance);
+        EXPECT_NEAR(r.rect_imag, 0.8660254037844386, library_functions_tolerance);
+        EXPECT_NEAR(r.log_imag, 1.0471975511965979, library_functions_tolerance);
         EXPECT_EQ(r.is_geometric, TRUE);
         EXPECT_GE(r.precision[1], 10);
     }

@@ -19,6 +19,7 @@
 #include "test_support.h"
 #include "triangulations.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_P(LocusOrdertable, CellsAreTheKnownVolumes)
         if (std::isnan(c.cells[k])) {
             EXPECT_TRUE(std::isnan(cells[k])) << "cell " << k << ": " << cells[k];
         } else if (c.cells[k] >= 0) {
-            EXPECT_NEAR(cells[k], c.cells[k], 1e-10) << "cell " << k;
+            EXPECT_NEAR(cells[k], c.cells[k], resolved_value_tolerance) << "cell " << k;
         }
     }
     std::remove(path.c_str());
@@ -152,7 +153,7 @@ TEST_P(LocusOrdersolve, VolumeIsTheKnownOne)
         EXPECT_GT(residual, 1e-7) << "volume " << volume;
     } else {
         EXPECT_LT(residual, 1e-7);
-        EXPECT_NEAR(volume, c.volume, 1e-10);
+        EXPECT_NEAR(volume, c.volume, resolved_value_tolerance);
     }
     std::remove(path.c_str());
 }

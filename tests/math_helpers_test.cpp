@@ -11,6 +11,7 @@
 
 #include "kernel.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(Complex, LogTable)
 {
     for (const LogCase &c : log_cases) {
         Complex z = complex_log(c.z, c.approx_arg);
-        EXPECT_NEAR(z.real, c.expected_real, 1e-15) << c.name;
+        EXPECT_NEAR(z.real, c.expected_real, rounding_tolerance) << c.name;
         EXPECT_NEAR(z.imag, c.expected_imag, c.tolerance) << c.name;
         EXPECT_LE(std::fabs(z.imag - c.approx_arg), pi) << c.name;
     }
@@ -155,7 +156,7 @@ TEST(Complex, LogTerminatesForHugeAndNonFiniteArguments)
     EXPECT_TRUE(std::isnan(z.real));
     z = complex_log(Complex{INFINITY, 0.0}, 50.0);
     EXPECT_EQ(z.real, INFINITY);
-    EXPECT_NEAR(z.imag, 16 * pi, 1e-12);
+    EXPECT_NEAR(z.imag, 16 * pi, known_value_tolerance);
 }
 
 TEST(Complex, LogOfZeroAcknowledgesAndReturnsTheGivenValue)

@@ -20,6 +20,7 @@
 #include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void expect_vertex_kind(Triangulation *manifold, VertexKind kind)
         double ip = c->inner_product[ultimate];
         switch (kind) {
         case finite_vertices: EXPECT_LT(ip, -1e-4); break;
-        case ideal_vertices: EXPECT_NEAR(ip, 0.0, 1e-12); break;
+        case ideal_vertices: EXPECT_NEAR(ip, 0.0, known_value_tolerance); break;
         case hyperideal_vertices: EXPECT_GT(ip, 1e-4); break;
         }
     }
@@ -115,7 +116,7 @@ TEST(OrbifoldSolver, FoldedTetrahedronInBothForms)
             EXPECT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
             EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
             EXPECT_EQ(manifold->solution_type[filled], solution_geometric);
-            EXPECT_NEAR(volume_of(manifold), c.volume, 1e-12);
+            EXPECT_NEAR(volume_of(manifold), c.volume, known_value_tolerance);
             EXPECT_LT(largest_cone_angle_error(manifold), 1e-12);
             expect_vertex_kind(manifold, c.kind);
 
@@ -125,7 +126,7 @@ TEST(OrbifoldSolver, FoldedTetrahedronInBothForms)
                 double small = (c.order == 0) ? 0.0 : pi / (2 * c.order);
                 const double expected[6] = {big, small, small, small, small, big};
                 for (int e = 0; e < 6; e++)
-                    EXPECT_NEAR(tet->dihedral_angle[ultimate][e], expected[e], 1e-12) << "edge " << e;
+                    EXPECT_NEAR(tet->dihedral_angle[ultimate][e], expected[e], known_value_tolerance) << "edge " << e;
             }
             free_triangulation(manifold);
         }
@@ -138,10 +139,10 @@ TEST(OrbifoldSolver, TwoRegularIdealTetrahedraInBothForms)
         FormsScope scope(forms);
         Triangulation *manifold = read_fixture("two_regular_ideal.tri");
         EXPECT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-        EXPECT_NEAR(volume_of(manifold), 2.0298832128193072, 1e-12);
+        EXPECT_NEAR(volume_of(manifold), 2.0298832128193072, known_value_tolerance);
         for (Tetrahedron *t : all_tetrahedra(manifold))
             for (int e = 0; e < 6; e++)
-                EXPECT_NEAR(t->dihedral_angle[ultimate][e], pi / 3, 1e-12);
+                EXPECT_NEAR(t->dihedral_angle[ultimate][e], pi / 3, known_value_tolerance);
         expect_vertex_kind(manifold, ideal_vertices);
         free_triangulation(manifold);
     }
@@ -189,11 +190,11 @@ TEST(OrbifoldSolver, CornersAndGaussBonnetAtEveryCusp)
                     double excess = corner_angle_sum(t, v) - pi;
                     total_excess += excess;
                     if (std::fabs(ip) < 1e-10)
-                        EXPECT_NEAR(excess, 0.0, 1e-10);
+                        EXPECT_NEAR(excess, 0.0, resolved_value_tolerance);
                     else
                         EXPECT_GT(-excess * ip, 0.0) << "corner excess " << excess << " inner product " << ip;
                 }
-            EXPECT_NEAR(total_excess, 2 * pi * c->orbifold_euler_characteristic, 1e-10);
+            EXPECT_NEAR(total_excess, 2 * pi * c->orbifold_euler_characteristic, resolved_value_tolerance);
         }
         free_triangulation(manifold);
     }
@@ -236,12 +237,12 @@ TEST(OrbifoldSolver, RescalingACuspChangesNoAngleOrVolume)
 
         ASSERT_EQ(update_Gram_matrices(manifold), result_ok);
         for (int e = 0; e < 6; e++)
-            EXPECT_NEAR(tet->dihedral_angle[ultimate][e], angles[e], 1e-12) << "edge " << e;
-        EXPECT_NEAR(volume_of(manifold), volume, 1e-12);
+            EXPECT_NEAR(tet->dihedral_angle[ultimate][e], angles[e], known_value_tolerance) << "edge " << e;
+        EXPECT_NEAR(volume_of(manifold), volume, known_value_tolerance);
 
         // The rescaled point is still a solution: solving from it keeps it.
         EXPECT_EQ(my_find_complete_hyperbolic_structure(manifold, TRUE), solution_geometric);
-        EXPECT_NEAR(volume_of(manifold), volume, 1e-12);
+        EXPECT_NEAR(volume_of(manifold), volume, known_value_tolerance);
         free_triangulation(manifold);
     }
 }
@@ -326,11 +327,11 @@ TEST(OrbifoldSolver, PreviousSolutionCarriesOverToTheNextOrder)
         Triangulation *manifold = read_fixture("folded_tetrahedron.tri");
         set_all_orders(manifold, 6);
         ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-        EXPECT_NEAR(volume_of(manifold), 3.0490217332431788, 1e-12);
+        EXPECT_NEAR(volume_of(manifold), 3.0490217332431788, known_value_tolerance);
         for (int k = 0; k < 10; k++) {
             set_all_orders(manifold, 4);
             ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, TRUE), solution_geometric) << k;
-            EXPECT_NEAR(volume_of(manifold), 2.2547631818606004, 1e-12);
+            EXPECT_NEAR(volume_of(manifold), 2.2547631818606004, known_value_tolerance);
         }
         free_triangulation(manifold);
     }
@@ -345,7 +346,7 @@ TEST(OrbifoldSolver, UsePreviousSolutionKeepsTheValues)
     double t = manifold->tet_list_begin.next->orientation_parameter[ultimate];
     ASSERT_EQ(initialize_settings(manifold, TRUE), result_ok);
     EXPECT_EQ(manifold->cusp_list_begin.next->inner_product[ultimate], cusp_ip);
-    EXPECT_NEAR(manifold->tet_list_begin.next->orientation_parameter[ultimate], t, 1e-12);
+    EXPECT_NEAR(manifold->tet_list_begin.next->orientation_parameter[ultimate], t, known_value_tolerance);
     ASSERT_EQ(initialize_settings(manifold, FALSE), result_ok);
     EXPECT_EQ(manifold->cusp_list_begin.next->inner_product[ultimate], 0.5);
     EXPECT_EQ(manifold->cusp_list_begin.next->inner_product[penultimate], 0.5);
@@ -401,10 +402,10 @@ TEST(OrbifoldSolver, FirstUpdateFromTheStartingValues)
             for (int b = 0; b < 4; b++)
                 EXPECT_EQ(t->Gram_matrix[a][b], a == b ? 0.5 : -1.0);
         for (int e = 0; e < 6; e++) {
-            EXPECT_NEAR(t->dihedral_angle[ultimate][e], std::acos(2.0 / 3.0), 1e-15);
+            EXPECT_NEAR(t->dihedral_angle[ultimate][e], std::acos(2.0 / 3.0), rounding_tolerance);
             EXPECT_EQ(t->use_orientation_parameter[ultimate][e], FALSE);
         }
-        EXPECT_NEAR(t->orientation_parameter[ultimate], std::sqrt(8.4375), 1e-13);
+        EXPECT_NEAR(t->orientation_parameter[ultimate], std::sqrt(8.4375), accumulated_rounding_tolerance);
     }
     double **equations;
     int rows, columns;
@@ -417,7 +418,7 @@ TEST(OrbifoldSolver, FirstUpdateFromTheStartingValues)
         EXPECT_EQ(equations[r][3], 0.0);
     }
     for (int r = 2; r < 4; r++)
-        EXPECT_NEAR(equations[r][columns], 0.0, 1e-12);
+        EXPECT_NEAR(equations[r][columns], 0.0, known_value_tolerance);
     free_matrix(rows, equations);
     free_triangulation(manifold);
 }
@@ -454,7 +455,7 @@ TEST(OrbifoldSolver, BranchContinuity)
     tet->dihedral_angle[penultimate][e] = 0.0;
     ASSERT_EQ(update_dihedral_angle(tet, e), result_ok);
     double y = tet->dihedral_angle[ultimate][e];
-    EXPECT_NEAR(y, 0.5, 1e-15);
+    EXPECT_NEAR(y, 0.5, rounding_tolerance);
     const struct {
         double p, expected;
     } sine_cases[] = {{1.6, 3.141592653589793 - y}, {-1.6, -3.141592653589793 - y}, {4.8, y + 6.283185307179586}};
@@ -516,7 +517,7 @@ TEST(OrbifoldSolver, NegativePreviousParameterGivesNegativeT)
     Tetrahedron *tet = manifold->tet_list_begin.next;
     tet->orientation_parameter[penultimate] = -1.0;
     ASSERT_EQ(update_Gram_matrices(manifold), result_ok);
-    EXPECT_NEAR(tet->orientation_parameter[ultimate], -std::sqrt(8.4375), 1e-13);
+    EXPECT_NEAR(tet->orientation_parameter[ultimate], -std::sqrt(8.4375), accumulated_rounding_tolerance);
     EXPECT_GT(tet->next->orientation_parameter[ultimate], 0.0);
     free_triangulation(manifold);
 }
@@ -627,7 +628,7 @@ TEST(OrbifoldSolver, Tilts)
     EXPECT_NE(first, 0.0);
     for (Tetrahedron *t : all_tetrahedra(manifold))
         for (int f = 0; f < 4; f++)
-            EXPECT_NEAR(t->tilt[f], first, 1e-12);  // every face of a regular tetrahedron alike
+            EXPECT_NEAR(t->tilt[f], first, known_value_tolerance);  // every face of a regular tetrahedron alike
     free_triangulation(manifold);
 
     {
@@ -729,7 +730,7 @@ TEST(OrbifoldSolver, RetriangulatedManifoldKeepsItsVolume)
             SolutionType type = my_find_complete_hyperbolic_structure(manifold, FALSE);
             if (type == solution_geometric || type == solution_nongeometric) {
                 (type == solution_geometric ? geometric : nongeometric)++;
-                EXPECT_NEAR(volume_of(manifold), 2.0298832128193072, 1e-12) << "seed " << seed;
+                EXPECT_NEAR(volume_of(manifold), 2.0298832128193072, known_value_tolerance) << "seed " << seed;
                 EXPECT_LT(largest_cone_angle_error(manifold), 1e-12);
             }
             free_triangulation(manifold);
@@ -751,13 +752,13 @@ TEST(OrbifoldSolver, EdgeTargetsDivideByTheApproachValue)
     allocate_equations(manifold, &equations, &rows, &columns);
     compute_equations(manifold, equations, rows, columns);
     for (EdgeClass *e : all_edge_classes(manifold))
-        EXPECT_NEAR(equations[e->index][columns] + angle_sum(manifold, e), 2 * pi / 6, 1e-15);
+        EXPECT_NEAR(equations[e->index][columns] + angle_sum(manifold, e), 2 * pi / 6, rounding_tolerance);
     free_matrix(rows, equations);
 
     // Solved there, the folded tetrahedron has the cone angles of order 6.
     manifold->approach_value = 1.5;
     ASSERT_EQ(my_find_complete_hyperbolic_structure(manifold, FALSE), solution_geometric);
-    EXPECT_NEAR(volume_of(manifold), 3.0490217332431788, 1e-12);
+    EXPECT_NEAR(volume_of(manifold), 3.0490217332431788, known_value_tolerance);
     free_triangulation(manifold);
 }
 

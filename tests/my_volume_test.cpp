@@ -14,6 +14,7 @@
 #include "my_volume.h"
 #include "triangulations.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ TEST(TetrahedronVolume, KnownValues)
 TEST(TetrahedronVolume, IdealTetrahedraAreSumsOfLobachevskyFunctions)
 {
     // Checks the independent Lobachevsky function itself first.
-    EXPECT_NEAR(3 * lobachevsky(pi / 3), 1.0149416064096536, 1e-13);
-    EXPECT_NEAR(2 * lobachevsky(pi / 4), 0.9159655941772190, 1e-13);
+    EXPECT_NEAR(3 * lobachevsky(pi / 3), 1.0149416064096536, accumulated_rounding_tolerance);
+    EXPECT_NEAR(2 * lobachevsky(pi / 4), 0.9159655941772190, accumulated_rounding_tolerance);
 
     const double triples[][2] = {{0.5, 1.2}, {1.0, 1.0}, {0.1, 0.2}, {1.5, 1.5}, {2.5, 0.3}, {0.05, 3.0}};
     for (const auto &t : triples) {
@@ -107,7 +108,7 @@ TEST(TetrahedronVolume, IdealTetrahedraAreSumsOfLobachevskyFunctions)
         Boolean ok = FALSE;
         double volume = tetrahedron_volume(angles.a, &ok);
         EXPECT_EQ(ok, TRUE);
-        EXPECT_NEAR(volume, lobachevsky(alpha) + lobachevsky(beta) + lobachevsky(gamma), 1e-12)
+        EXPECT_NEAR(volume, lobachevsky(alpha) + lobachevsky(beta) + lobachevsky(gamma), known_value_tolerance)
             << alpha << " " << beta << " " << gamma;
     }
 }
@@ -137,7 +138,7 @@ TEST(MyVolume, SumsWithTheSignOfTheOrientationParameter)
     Boolean ok = FALSE;
     double volume = my_volume(manifold, &ok);
     EXPECT_EQ(ok, TRUE);
-    EXPECT_NEAR(volume, 2.2547631818606004 - 1.0149416064096536 - 0.9159655941772190, 1e-12);
+    EXPECT_NEAR(volume, 2.2547631818606004 - 1.0149416064096536 - 0.9159655941772190, known_value_tolerance);
 
     // Nothing in the triangulation changes.
     for (int i = 0; i < 3; i++)
@@ -182,7 +183,7 @@ TEST(MyVolume, FailedDilogarithmIsReportedAndCountsZero)
     double volume = 0, tet_volume = 1;
     ASSERT_EQ(std::sscanf(child.out.c_str(), "%d %lg\n%d %lg", &ok, &volume, &tet_ok, &tet_volume), 4) << child.out;
     EXPECT_EQ(ok, FALSE);
-    EXPECT_NEAR(volume, 1.0149416064096536, 1e-12);
+    EXPECT_NEAR(volume, 1.0149416064096536, known_value_tolerance);
     EXPECT_EQ(tet_ok, FALSE);
     EXPECT_EQ(tet_volume, 0.0);
 }

@@ -18,6 +18,7 @@
 #include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -87,12 +88,12 @@ TEST(NewtonStep, LeastNormSolutionOfAnUnderdeterminedSystem)
 
         std::vector<double> expected = least_norm_by_svd(a, b);
         for (int c = 0; c < columns; c++)
-            EXPECT_NEAR(delta[c], expected[c], 1e-12) << rows << "x" << columns << " column " << c;
+            EXPECT_NEAR(delta[c], expected[c], known_value_tolerance) << rows << "x" << columns << " column " << c;
         for (int r = 0; r < rows; r++) {
             double lhs = 0.0;
             for (int c = 0; c < columns; c++)
                 lhs += a[r][c] * delta[c];
-            EXPECT_NEAR(lhs, b[r], 1e-12);
+            EXPECT_NEAR(lhs, b[r], known_value_tolerance);
         }
         // The rows are the caller's, unchanged.
         for (int r = 0; r < rows; r++)

@@ -8,6 +8,7 @@
 
 #include "kernel.h"
 #include "o31_matrices.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(O31Matrices, DeterminantOfLorentzMatrixIsOne)
 {
     O31Matrix m;
     general_lorentz(m);
-    EXPECT_NEAR(gl4R_determinant(m), 1.0, 1e-13);
+    EXPECT_NEAR(gl4R_determinant(m), 1.0, accumulated_rounding_tolerance);
 }
 
 // A column of NaNs takes no pivot; the elimination must still run on a
@@ -117,7 +118,7 @@ TEST(O31Matrices, InvertKnownInverses)
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
             int lo = (i < j ? i : j) + 1, hi = (i > j ? i : j) + 1;
-            EXPECT_NEAR(inverse[i][j], lo * (5 - hi) / 5.0, 1e-15) << i << j;
+            EXPECT_NEAR(inverse[i][j], lo * (5 - hi) / 5.0, rounding_tolerance) << i << j;
         }
 
     // Pivoting: the leading entry is zero.
@@ -145,10 +146,10 @@ TEST(O31Matrices, InvertPivotThresholdIsAbsolute)
     GL4RMatrix m, inverse;
     set_matrix(m, {{1e-3, 0, 0, 0}, {0, 1e-3, 0, 0}, {0, 0, 1e-3, 0}, {0, 0, 0, 1e-3}});
     ASSERT_EQ(gl4R_invert(m, inverse), result_ok);
-    EXPECT_NEAR(inverse[2][2], 1000.0, 1e-12);
+    EXPECT_NEAR(inverse[2][2], 1000.0, known_value_tolerance);
     set_matrix(m, {{1, 0, 0, 0}, {0, 1e-4, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
     ASSERT_EQ(gl4R_invert(m, inverse), result_ok);
-    EXPECT_NEAR(inverse[1][1], 1e4, 1e-11);
+    EXPECT_NEAR(inverse[1][1], 1e4, conditioned_solve_tolerance);
     set_matrix(m, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 9.9e-5}});
     EXPECT_EQ(gl4R_invert(m, inverse), result_bad_input);
 }
@@ -236,11 +237,11 @@ TEST(O31Matrices, TraceAndConjugate)
 {
     O31Matrix m, t, result;
     rotation(0.3, m);
-    EXPECT_NEAR(o31_trace(m), 2.0 + 2.0 * std::cos(0.3), 1e-15);
+    EXPECT_NEAR(o31_trace(m), 2.0 + 2.0 * std::cos(0.3), rounding_tolerance);
     general_lorentz(t);
     o31_conjugate(m, t, result);
     // Conjugation keeps the trace and is undone by conjugating with t^-1.
-    EXPECT_NEAR(o31_trace(result), o31_trace(m), 1e-13);
+    EXPECT_NEAR(o31_trace(result), o31_trace(m), accumulated_rounding_tolerance);
     O31Matrix t_inverse, back;
     o31_invert(t, t_inverse);
     o31_conjugate(result, t_inverse, back);
@@ -272,7 +273,7 @@ TEST(O31Matrices, GramSchmidtRestoresLorentzMatrix)
     o31_GramSchmidt(m);
     EXPECT_LT(o31_deviation(m), 1e-13);
     for (int r = 0; r < 4; r++)
-        EXPECT_NEAR(m[r][0], column0[r] / 3.0, 1e-13);
+        EXPECT_NEAR(m[r][0], column0[r] / 3.0, accumulated_rounding_tolerance);
 }
 
 TEST(O31Matrices, VectorOperations)
@@ -287,10 +288,10 @@ TEST(O31Matrices, VectorOperations)
     O31Vector x;
     o31_copy_vector(x, time);
     o31_matrix_times_vector(b, x, x);  // in place
-    EXPECT_NEAR(x[0], std::cosh(0.6), 1e-15);
-    EXPECT_NEAR(x[1], std::sinh(0.6), 1e-15);
+    EXPECT_NEAR(x[0], std::cosh(0.6), rounding_tolerance);
+    EXPECT_NEAR(x[1], std::sinh(0.6), rounding_tolerance);
     EXPECT_EQ(x[2], 0.0);
-    EXPECT_NEAR(o31_inner_product(x, x), -1.0, 1e-15);
+    EXPECT_NEAR(o31_inner_product(x, x), -1.0, rounding_tolerance);
 
     o31_vector_sum(u, v, w);
     EXPECT_EQ(w[0], 3.0);

@@ -20,6 +20,10 @@
 
 namespace {
 
+// A central difference with a step of 1e-6 differs from the derivative by
+// the step squared times the third derivative, and by the rounding of the
+// residuals over the step: both well inside this, relative to the value.
+constexpr double central_difference_tolerance = 1e-6;
 
 // Every variable of the solve, by its column.
 struct Variables {
@@ -139,7 +143,7 @@ void expect_jacobian_matches_differences(Triangulation *manifold)
             double difference = -(r_plus[r] - r_minus[r]) / (2 * h);
             double closed_form = jacobian.rows[r][k];
             ASSERT_TRUE(std::isfinite(closed_form)) << "row " << r << " column " << k;
-            EXPECT_NEAR(closed_form, difference, 1e-6 * (1.0 + std::fabs(difference)))
+            EXPECT_NEAR(closed_form, difference, central_difference_tolerance * (1.0 + std::fabs(difference)))
                 << "row " << r << " column " << k;
         }
     }

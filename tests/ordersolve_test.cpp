@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(Ordersolve, VolumesAtOneOrder)
         EXPECT_EQ(r.err, "") << c.order << " " << c.file;
         SolveLine line = parse_line(r.out, c.file, c.order);
         ASSERT_TRUE(line.well_formed) << r.out;
-        EXPECT_NEAR(line.volume, c.volume, 1e-12) << c.order << " " << c.file;
+        EXPECT_NEAR(line.volume, c.volume, known_value_tolerance) << c.order << " " << c.file;
         EXPECT_LE(line.residual, 1e-7) << c.order << " " << c.file;
     }
 }
@@ -169,4 +170,59 @@ TEST(Ordersolve, ResidualThatIsNotANumberStillEnds)
     ASSERT_EQ(r.out.compare(0, 15, "folded.tri  nan"), 0) << r.out;
     ASSERT_EQ(r.out.size(), 15u + 51u) << r.out;
     EXPECT_NE(r.out.substr(15 + 25).find("nan"), std::string::npos) << r.out;
+}
+
+// A finite vertex whose link is a sphere with fewer than three cone points is
+// held in place by no structure: one warning line before the solve line names
+// each such vertex by its first corner and counts its cone points. The line
+// is written as before; none of these has a structure at order 4.
+TEST(Ordersolve, WarningForFreeFiniteVerticesBeforeTheLine)
+{
+    const struct {
+        const char *file;
+        const char *err;
+    } cases[] = {
+        {"folded_nonsingular.tri", "warning: free finite vertices (vertex 0 of tetrahedron 1, 2 cone points; "
+                                   "vertex 2 of tetrahedron 1, 2 cone points): volumes may be wrong\n"},
+        {"../F2L.tri", "warning: free finite vertex (vertex 0 of tetrahedron 1, 1 cone point): volumes may be wrong\n"},
+        {"../one_tetrahedron_two_order_three.tri",
+         "warning: free finite vertex (vertex 0 of tetrahedron 1, 0 cone points): volumes may be wrong\n"},
+        {"../two_A_singular.tri", "warning: free finite vertices (vertex 0 of tetrahedron 1, 0 cone points; "
+                                  "vertex 0 of tetrahedron 2, 2 cone points): volumes may be wrong\n"},
+    };
+    for (const auto &c : cases) {
+        ChildResult r = run_ordersolve({"4", c.file});
+        EXPECT_EQ(r.exit_status, 0) << c.file;
+        EXPECT_EQ(r.err, c.err) << c.file;
+        SolveLine line = parse_line(r.out, c.file, "4");
+        ASSERT_TRUE(line.well_formed) << r.out;
+        EXPECT_GT(line.residual, 1e-7) << c.file;
+    }
+}
+
+// The folded tetrahedron coned twice from finite vertices inside it: at order
+// 3 the folded tetrahedron has volume 0.6766277376064, but with the two
+// vertices free the solve ends near -4.156 with a residual below 1e-11, a
+// line that looks like a success. The warning is all that tells it apart.
+TEST(Ordersolve, WarningWhereFreeVerticesGiveAWrongVolume)
+{
+    ChildResult r = run_ordersolve({"3", "folded_coned_twice.tri"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "warning: free finite vertices (vertex 0 of tetrahedron 1, 0 cone points; "
+                     "vertex 0 of tetrahedron 2, 0 cone points): volumes may be wrong\n");
+    EXPECT_TRUE(parse_line(r.out, "folded_coned_twice.tri", "3").well_formed) << r.out;
+}
+
+// No warning where every vertex is fixed: finite vertices with three cone
+// points (the folded tetrahedron), a torus cusp with two cone points (one
+// singular edge), a torus cusp without any, and no vertex at all.
+TEST(Ordersolve, NoWarningWhenEveryVertexIsFixed)
+{
+    const std::string files[] = {"folded.tri", example_path("one_singular_edge.tri"), "two_tetrahedra.tri", "empty.tri"};
+    for (const auto &file : files) {
+        ChildResult r = run_ordersolve({"5", file});
+        EXPECT_EQ(r.exit_status, 0) << file;
+        EXPECT_EQ(r.err, "") << file;
+        EXPECT_TRUE(parse_line(r.out, file, "5").well_formed) << r.out;
+    }
 }

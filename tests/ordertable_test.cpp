@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(Ordertable, CellsAreTheVolumesAtOrders2i)
         ASSERT_EQ(row.cells.size(), 4u) << r.out;
         for (int i = 0; i < 4; i++) {
             ASSERT_TRUE(row.cells[i].has_value()) << c.file << " cell " << i << ": " << r.out;
-            EXPECT_NEAR(*row.cells[i], c.volumes[i], 1e-12) << c.file << " cell " << i;
+            EXPECT_NEAR(*row.cells[i], c.volumes[i], known_value_tolerance) << c.file << " cell " << i;
         }
     }
 }
@@ -163,4 +164,60 @@ TEST(Ordertable, SameRowOnEveryRun)
     EXPECT_FALSE(first.out.empty());
     EXPECT_EQ(first.out, second.out);
     EXPECT_EQ(first.err, second.err);
+}
+
+// A finite vertex whose link is a sphere with fewer than three cone points is
+// held in place by no structure: one warning line before the row names each
+// such vertex by its first corner and counts its cone points. The rows stay
+// as they were; these fixtures have no structure in any cell.
+TEST(Ordertable, WarningForFreeFiniteVerticesBeforeAnUnchangedRow)
+{
+    const std::string blanks = " __________________ __________________ __________________ __________________\\\\\n";
+    const struct {
+        const char *file;
+        const char *err;
+    } cases[] = {
+        {"folded_nonsingular.tri", "warning: free finite vertices (vertex 0 of tetrahedron 1, 2 cone points; "
+                                   "vertex 2 of tetrahedron 1, 2 cone points): volumes may be wrong\n"},
+        {"../F2L.tri", "warning: free finite vertex (vertex 0 of tetrahedron 1, 1 cone point): volumes may be wrong\n"},
+        {"../one_tetrahedron_two_order_three.tri",
+         "warning: free finite vertex (vertex 0 of tetrahedron 1, 0 cone points): volumes may be wrong\n"},
+        {"../two_A_singular.tri", "warning: free finite vertices (vertex 0 of tetrahedron 1, 0 cone points; "
+                                  "vertex 0 of tetrahedron 2, 2 cone points): volumes may be wrong\n"},
+    };
+    for (const auto &c : cases) {
+        ChildResult r = run_ordertable({c.file});
+        EXPECT_EQ(r.exit_status, 0) << c.file;
+        EXPECT_EQ(r.err, c.err) << c.file;
+        EXPECT_EQ(r.out, std::string("$") + c.file + "$" + blanks) << c.file;
+    }
+}
+
+// Two regular ideal tetrahedra, the second coned from a finite vertex inside
+// it: every cell should be 2.0298832128193, but with the vertex free the
+// third cell comes out near 2.7309 (and the others off in the seventh
+// decimal). The warning is all that tells the row apart from a right one.
+TEST(Ordertable, WarningWhereAFreeVertexGivesWrongVolumes)
+{
+    ChildResult r = run_ordertable({"two_tetrahedra_coned.tri"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "warning: free finite vertex (vertex 0 of tetrahedron 2, 0 cone points): volumes may be wrong\n");
+    Row row = parse_row(r.out);
+    ASSERT_TRUE(row.well_formed) << r.out;
+    EXPECT_EQ(row.path_field, "two_tetrahedra_coned.tri");
+    EXPECT_EQ(row.cells.size(), 4u) << r.out;
+}
+
+// No warning where every vertex is fixed: finite vertices with three cone
+// points (the folded tetrahedron), a torus cusp with two cone points (one
+// singular edge), a torus cusp without any, and no vertex at all.
+TEST(Ordertable, NoWarningWhenEveryVertexIsFixed)
+{
+    const std::string files[] = {"folded.tri", example_path("one_singular_edge.tri"), "two_tetrahedra.tri", "empty.tri"};
+    for (const auto &file : files) {
+        ChildResult r = run_ordertable({file});
+        EXPECT_EQ(r.exit_status, 0) << file;
+        EXPECT_EQ(r.err, "") << file;
+        EXPECT_TRUE(parse_row(r.out).well_formed) << r.out;
+    }
 }

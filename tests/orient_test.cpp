@@ -27,6 +27,7 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST(Orient, MixedOrientationsOfALargerTriangulation)
             fix_peripheral_orientations(manifold);
             SolutionType type = find_complete_hyperbolic_structure(manifold);
             EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
-            EXPECT_NEAR(volume(manifold, nullptr), fixture.volume, 1e-10);
+            EXPECT_NEAR(volume(manifold, nullptr), fixture.volume, resolved_value_tolerance);
             free_triangulation(manifold);
         }
 }
@@ -249,15 +250,15 @@ TEST(Orient, ReversalRenumbersShapes)
     for (int s = complete; s <= filled; s++) {
         for (int u = ultimate; u <= penultimate; u++) {
             const ComplexWithLog *cwl = tet->shape[s]->cwl[u];
-            EXPECT_NEAR(cwl[0].rect.real, 0.5, 1e-15);
-            EXPECT_NEAR(cwl[0].rect.imag, 0.0, 1e-15);
+            EXPECT_NEAR(cwl[0].rect.real, 0.5, rounding_tolerance);
+            EXPECT_NEAR(cwl[0].rect.imag, 0.0, rounding_tolerance);
             EXPECT_EQ(cwl[0].log.real, -std::log(2.0));
             EXPECT_EQ(cwl[0].log.imag, 0.0);
             // 1 / conj(z2) now on parameter 1, 1 / conj(z1) on parameter 2.
-            EXPECT_NEAR(cwl[1].rect.real, z2.real / 4.0625, 1e-15);
-            EXPECT_NEAR(cwl[1].rect.imag, z2.imag / 4.0625, 1e-15);
-            EXPECT_NEAR(cwl[2].rect.real, z1.real, 1e-15);
-            EXPECT_NEAR(cwl[2].rect.imag, z1.imag, 1e-15);
+            EXPECT_NEAR(cwl[1].rect.real, z2.real / 4.0625, rounding_tolerance);
+            EXPECT_NEAR(cwl[1].rect.imag, z2.imag / 4.0625, rounding_tolerance);
+            EXPECT_NEAR(cwl[2].rect.real, z1.real, rounding_tolerance);
+            EXPECT_NEAR(cwl[2].rect.imag, z1.imag, rounding_tolerance);
         }
         std::vector<int> seen;
         for (ShapeInversion *node = tet->shape_history[s]; node != nullptr; node = node->next)

@@ -22,6 +22,7 @@
 #include "move_helpers.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(OrientationCurves, ImportWithCurvesFromAReversedFirstTetrahedron)
         for (Cusp *cusp : all_cusps(copy))
             EXPECT_EQ(cusp->intersection_number[L][M], 1) << cusp->index;
         EXPECT_EQ(copy->solution_type[complete], solution_geometric);
-        EXPECT_NEAR(volume(copy, nullptr), c.volume, 1e-10);
+        EXPECT_NEAR(volume(copy, nullptr), c.volume, resolved_value_tolerance);
         free_triangulation(copy);
         free_triangulation_data(data);
         free_triangulation(manifold);
@@ -165,7 +166,7 @@ TEST(OrientationCurves, ImportWithoutCurvesOfATwoCuspRenumbering)
         EXPECT_EQ(copy->num_cusps, 2);
         EXPECT_EQ(left_handed_counts(copy), 0);
         EXPECT_TRUE(is_hyperbolic(copy->solution_type[complete])) << copy->solution_type[complete];
-        EXPECT_NEAR(volume(copy, nullptr), octahedron_volume, 1e-10);
+        EXPECT_NEAR(volume(copy, nullptr), octahedron_volume, resolved_value_tolerance);
         free_triangulation(copy);
         free_triangulation_data(data);
         free_triangulation(manifold);
@@ -199,7 +200,7 @@ TEST(OrientationCurves, FillingOneCuspOfATwoCuspRenumbering)
         EXPECT_EQ(filled->num_cusps, 1);
         EXPECT_EQ(left_handed_counts(filled), 0);
         EXPECT_TRUE(is_hyperbolic(filled->solution_type[complete])) << filled->solution_type[complete];
-        EXPECT_NEAR(volume(filled, nullptr), filled_volume, 1e-10);
+        EXPECT_NEAR(volume(filled, nullptr), filled_volume, resolved_value_tolerance);
         free_triangulation(filled);
         free_triangulation(manifold);
     }

@@ -1,6 +1,6 @@
-// The program forms record itself: the classification slot, through which
-// the orbifold solver classifies a converged solution, and the one switch
-// that both places releasing a cusp's cone points read.
+// The program forms record and the test seams: the classification seam,
+// through which the orbifold solver classifies a converged solution, and the
+// one switch that both places releasing a cusp's cone points read.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "my_hyperbolic_structure.h"
 #include "my_identify_solution_type.h"
 #include "my_volume.h"
-#include "ordersolve_forms.h"
 #include "triangulations.h"
 #include "hand_built.h"
 #include "lists.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -40,19 +40,19 @@ void classify_and_count(Triangulation *manifold)
     my_identify_solution_type(manifold);
 }
 
-const KernelForms flat_forms = {.program = "test", .my_identify_solution_type = classify_as_flat};
-const KernelForms counting_forms = {.program = "test", .my_identify_solution_type = classify_and_count};
+const TestSeams flat_seams = {.my_identify_solution_type = classify_as_flat};
+const TestSeams counting_seams = {.my_identify_solution_type = classify_and_count};
 
 std::vector<int> cone_points_of(Cusp *cusp)
 {
     return std::vector<int>(cusp->cone_points, cusp->cone_points + cusp->num_cone_points);
 }
 
-// Two regular ideal tetrahedra solved under forms, which must classify the
-// converged solution once, through the slot.
-Triangulation *regular_pair_solved_under(const KernelForms *forms, SolutionType expected)
+// Two regular ideal tetrahedra solved under seams, which must classify the
+// converged solution once, through the seam.
+Triangulation *regular_pair_solved_under(const TestSeams *seams, SolutionType expected)
 {
-    FormsScope scope(forms);
+    SeamsScope scope(seams);
     classification_calls = 0;
     classified = nullptr;
     Triangulation *manifold = read_fixture("two_regular_ideal.tri");
@@ -68,30 +68,31 @@ Triangulation *regular_pair_solved_under(const KernelForms *forms, SolutionType 
 
 }  // namespace
 
-TEST(ProgramForms, EveryProgramClassifiesInTheSharedForm)
+// Outside a test's scope the kernel runs the shared forms and the shared
+// classification; ordertable installs no record and runs with these.
+TEST(ProgramForms, TheSharedFormsAndSeamsAreInForceAtStart)
 {
-    // ordertable installs no record and runs with what is in force at start.
     EXPECT_EQ(kernel_forms, &shared_forms);
-    for (const KernelForms *forms : {&shared_forms, &ordersolve_forms, &dedup_forms})
-        EXPECT_EQ(forms->my_identify_solution_type, &my_identify_solution_type) << forms->program;
+    EXPECT_EQ(test_seams, &shared_seams);
+    EXPECT_EQ(shared_seams.my_identify_solution_type, &my_identify_solution_type);
 }
 
 // The pair converges to the complete structure of volume 2 x 1.0149416064096536
-// (the regular ideal tetrahedron); the form in the slot decides the type, and
-// with it whether the tilts are computed.
-TEST(ProgramForms, SolverClassifiesThroughTheSlot)
+// (the regular ideal tetrahedron); the operation in the seam decides the
+// type, and with it whether the tilts are computed.
+TEST(ProgramForms, SolverClassifiesThroughTheSeam)
 {
     const int before = malloc_calls();
 
-    Triangulation *manifold = regular_pair_solved_under(&counting_forms, solution_geometric);
+    Triangulation *manifold = regular_pair_solved_under(&counting_seams, solution_geometric);
     ASSERT_NE(manifold, nullptr);
     Boolean ok;
-    EXPECT_NEAR(my_volume(manifold, &ok), 2.0298832128193072, 1e-12);
+    EXPECT_NEAR(my_volume(manifold, &ok), 2.0298832128193072, known_value_tolerance);
     for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
         EXPECT_NE(tet->tilt[0], -1e17) << "a geometric solve computes the tilts";
     free_triangulation(manifold);
 
-    manifold = regular_pair_solved_under(&flat_forms, solution_flat);
+    manifold = regular_pair_solved_under(&flat_seams, solution_flat);
     ASSERT_NE(manifold, nullptr);
     for (Tetrahedron *tet = manifold->tet_list_begin.next; tet != &manifold->tet_list_end; tet = tet->next)
         for (int f = 0; f < 4; f++)
@@ -102,9 +103,9 @@ TEST(ProgramForms, SolverClassifiesThroughTheSlot)
 }
 
 // A solve that fails before it converges is not classified at all.
-TEST(ProgramForms, UnconvergedSolveSkipsTheSlot)
+TEST(ProgramForms, UnconvergedSolveSkipsTheSeam)
 {
-    FormsScope scope(&counting_forms);
+    SeamsScope scope(&counting_seams);
     classification_calls = 0;
     Triangulation *manifold = read_fixture("programs/folded_nonsingular.tri");
     ASSERT_NE(manifold, nullptr);

@@ -29,6 +29,9 @@
 #include "triangulations.h"
 #include "validator.h"
 #include "volume.h"
+#include "tolerances.h"
+
+using namespace proto_canonize_steps;
 
 namespace {
 
@@ -114,7 +117,7 @@ TEST(ProtoCanonizeByShapes, SolvedProtoCanonicalTriangulationIsLeftAsItIs)
         // The tilts left are those of the cross sections: every face convex.
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             for (FaceIndex f = 0; f < 4; f++)
-                EXPECT_NEAR(sum_of_tilts(tet, f), c.face_sum, 1e-12);
+                EXPECT_NEAR(sum_of_tilts(tet, f), c.face_sum, known_value_tolerance);
         free_triangulation(manifold);
     }
 }
@@ -156,7 +159,7 @@ TEST(ProtoCanonizeByShapes, GrownTriangulationsComeBackToTheCanonicalOnes)
                 EXPECT_EQ(proto_canonize_by_shapes(manifold), result_ok);
                 EXPECT_EQ(same_triangulation(manifold, canonical), TRUE);
                 EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
-                EXPECT_NEAR(volume(manifold, nullptr), c.volume, 1e-10);
+                EXPECT_NEAR(volume(manifold, nullptr), c.volume, resolved_value_tolerance);
                 EXPECT_EQ(validate_canonical_triangulation(manifold), TRUE);
                 EXPECT_EQ(cross_sections_left(manifold), 0);
                 TriangulationBaseline fresh = take_baseline(manifold);
@@ -213,7 +216,7 @@ TEST(ProtoCanonizeByShapes, FilledCuspIsAlwaysValidated)
     EXPECT_EQ(gluing_fingerprint(manifold), gluings);
     EXPECT_EQ(manifold->CS_fudge_is_known, FALSE);
     EXPECT_EQ(manifold->solution_type[filled], solution_geometric);
-    EXPECT_NEAR(volume(manifold, nullptr), filled_volume, 1e-10);
+    EXPECT_NEAR(volume(manifold, nullptr), filled_volume, resolved_value_tolerance);
     EXPECT_EQ(first_cusp(manifold)->is_complete, FALSE);
     free_triangulation(manifold);
 }
@@ -297,20 +300,19 @@ TEST(ProtoCanonizeByShapes, PassThatReachesItsBoundRandomizes)
         EXPECT_GT(count_rand_draws([&] { result = proto_canonize_by_shapes_with_bound(bounded, 0); }), 0);
         EXPECT_EQ(result, result_ok);
         EXPECT_EQ(same_triangulation(bounded, canonical), TRUE);
-        EXPECT_NEAR(volume(bounded, nullptr), figure_eight_volume, 1e-10);
+        EXPECT_NEAR(volume(bounded, nullptr), figure_eight_volume, resolved_value_tolerance);
         for (Triangulation *manifold : {canonical, bounded, free_running})
             free_triangulation(manifold);
     }
 }
 
-TEST(ProtoCanonizeByShapes, DedupsFormsRunIt)
+// dedup's forms of the moves carry no solver data; this form needs none.
+TEST(ProtoCanonizeByShapes, RunsUnderDedupsForms)
 {
-    EXPECT_EQ(shared_forms.proto_canonize, &proto_canonize);
-    EXPECT_EQ(dedup_forms.proto_canonize, &proto_canonize_by_shapes);
     FormsScope scope(&dedup_forms);
     Triangulation *manifold = grown_fixture("dedup/figure_eight.tri", 3, 2);
     Triangulation *canonical = read_fixture("dedup/figure_eight.tri");
-    EXPECT_EQ(kernel_forms->proto_canonize(manifold), result_ok);
+    EXPECT_EQ(proto_canonize_by_shapes(manifold), result_ok);
     EXPECT_EQ(same_triangulation(manifold, canonical), TRUE);
     free_triangulation(manifold);
     free_triangulation(canonical);

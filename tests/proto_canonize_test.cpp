@@ -26,6 +26,9 @@
 #include "o31_matrices.h"
 #include "simplify_triangulation.h"
 #include "triangulations.h"
+#include "tolerances.h"
+
+using namespace proto_canonize_steps;
 
 namespace {
 
@@ -86,7 +89,7 @@ void expect_cone_angles(Triangulation *manifold)
             veer_left(&ptet);
         }
         double target = edge->singular_order == 0.0 ? 0.0 : 2.0 * pi / edge->singular_order;
-        EXPECT_NEAR(sum, target, 1e-9) << "class of order " << edge->order;
+        EXPECT_NEAR(sum, target, coarse_solve_tolerance) << "class of order " << edge->order;
     }
 }
 
@@ -282,7 +285,7 @@ TEST(ProtoCanonize, UndoesOneTwoToThreeMove)
             expect_proto_canonical(manifold, baseline, cusps);
             for (Tetrahedron *tet : all_tetrahedra(manifold))
                 for (int e = 0; e < 6; e++)
-                    EXPECT_NEAR(tet->dihedral_angle[ultimate][e], pi / 3.0, 1e-9);
+                    EXPECT_NEAR(tet->dihedral_angle[ultimate][e], pi / 3.0, coarse_solve_tolerance);
             free_triangulation(manifold);
         }
 }

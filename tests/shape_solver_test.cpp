@@ -32,8 +32,9 @@
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
-using namespace shape_solver;
+using namespace hyperbolic_structure_steps;
 
 namespace {
 const double pi = 3.141592653589793;
@@ -137,8 +138,8 @@ TEST(FindCompleteHyperbolicStructure, KnownStructures)
             int precision;
             get_cusp_info(manifold, static_cast<int>(k), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           &precision, nullptr, &modulus, nullptr);
-            EXPECT_NEAR(modulus.real, s.moduli[k].real, 1e-12) << s.name << " cusp " << k;
-            EXPECT_NEAR(modulus.imag, s.moduli[k].imag, 1e-12) << s.name << " cusp " << k;
+            EXPECT_NEAR(modulus.real, s.moduli[k].real, known_value_tolerance) << s.name << " cusp " << k;
+            EXPECT_NEAR(modulus.imag, s.moduli[k].imag, known_value_tolerance) << s.name << " cusp " << k;
             EXPECT_GE(precision, 10) << s.name;
         }
 
@@ -162,12 +163,12 @@ TEST(FindCompleteHyperbolicStructure, TheRealFormGivesTheSameStructure)
         Triangulation *unoriented = c.build(FALSE);
         ASSERT_EQ(unoriented->orientability, orientability_unknown);
         EXPECT_EQ(unoriented->solution_type[complete], solution_geometric) << c.name;
-        EXPECT_NEAR(volume(unoriented, nullptr), volume(oriented_one, nullptr), 1e-12) << c.name;
+        EXPECT_NEAR(volume(unoriented, nullptr), volume(oriented_one, nullptr), known_value_tolerance) << c.name;
         for (Tetrahedron *a = oriented_one->tet_list_begin.next, *b = unoriented->tet_list_begin.next;
              a != &oriented_one->tet_list_end; a = a->next, b = b->next)
             for (int k = 0; k < 3; k++) {
-                EXPECT_NEAR(a->shape[complete]->cwl[ultimate][k].rect.real, b->shape[complete]->cwl[ultimate][k].rect.real, 1e-11);
-                EXPECT_NEAR(a->shape[complete]->cwl[ultimate][k].rect.imag, b->shape[complete]->cwl[ultimate][k].rect.imag, 1e-11);
+                EXPECT_NEAR(a->shape[complete]->cwl[ultimate][k].rect.real, b->shape[complete]->cwl[ultimate][k].rect.real, conditioned_solve_tolerance);
+                EXPECT_NEAR(a->shape[complete]->cwl[ultimate][k].rect.imag, b->shape[complete]->cwl[ultimate][k].rect.imag, conditioned_solve_tolerance);
             }
         expect_no_rows(unoriented, c.name);
         free_triangulation(oriented_one);
@@ -216,13 +217,13 @@ TEST(DoDehnFilling, FillingsOfTheFigureEightKnotComplement)
             EXPECT_EQ(do_Dehn_filling(manifold), solution_geometric) << c.m << " " << sign * c.l;
             EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
             int precision;
-            EXPECT_NEAR(volume(manifold, &precision), c.volume, 1e-9) << c.m << " " << sign * c.l;
+            EXPECT_NEAR(volume(manifold, &precision), c.volume, coarse_solve_tolerance) << c.m << " " << sign * c.l;
             EXPECT_GE(precision, 8);
             int singularity_index;
             Complex length;
             core_geodesic(manifold, 0, &singularity_index, &length, &precision);
             EXPECT_EQ(singularity_index, 1);
-            EXPECT_NEAR(length.real, c.core_length, 1e-9) << c.m << " " << sign * c.l;
+            EXPECT_NEAR(length.real, c.core_length, coarse_solve_tolerance) << c.m << " " << sign * c.l;
             // A filled cusp has no shape in the filled structure.
             EXPECT_EQ(cusp->cusp_shape[filled].real, 0.0);
             EXPECT_EQ(cusp->shape_precision[filled], 0);
@@ -259,7 +260,7 @@ TEST(DoDehnFilling, FlatSolutionsWithIntegralCoefficientsAreMadeReal)
                 EXPECT_EQ(cwl.rect.imag, 0.0);
                 // The argument is the multiple of pi nearest the old one.
                 double turns = cwl.log.imag / pi;
-                EXPECT_NEAR(turns, std::round(turns), 1e-15);
+                EXPECT_NEAR(turns, std::round(turns), rounding_tolerance);
             }
     free_triangulation(manifold);
 }
@@ -269,9 +270,9 @@ TEST(RemoveDehnFillings, GivesTheCompleteStructureBack)
     Triangulation *manifold = solved_figure_eight();
     fill(first_cusp(manifold), 5, 1);
     do_Dehn_filling(manifold);
-    ASSERT_NEAR(volume(manifold, nullptr), 0.981368828892, 1e-9);
+    ASSERT_NEAR(volume(manifold, nullptr), 0.981368828892, coarse_solve_tolerance);
     EXPECT_EQ(remove_Dehn_fillings(manifold), solution_geometric);
-    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-12);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, known_value_tolerance);
     EXPECT_EQ(first_cusp(manifold)->is_complete, TRUE);
     EXPECT_EQ(first_cusp(manifold)->m, 0.0);
     EXPECT_EQ(first_cusp(manifold)->l, 0.0);
@@ -291,7 +292,7 @@ TEST(PolishHyperbolicStructures, SolvesBothStructuresAgain)
     polish_hyperbolic_structures(manifold);
     EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
     EXPECT_EQ(manifold->solution_type[filled], solution_geometric);
-    EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892, 1e-9);
+    EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892, coarse_solve_tolerance);
     EXPECT_EQ(first_cusp(manifold)->m, 5.0);
     // The Chern-Simons fields are as they were.
     EXPECT_EQ(manifold->CS_value_is_known, TRUE);
@@ -300,7 +301,7 @@ TEST(PolishHyperbolicStructures, SolvesBothStructuresAgain)
     EXPECT_EQ(manifold->CS_fudge[ultimate], 0.375);
 
     remove_Dehn_fillings(manifold);
-    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-12);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, known_value_tolerance);
     free_triangulation(manifold);
 }
 
@@ -406,7 +407,7 @@ TEST(CheckConvergence, AcceptsAtTheRulesBoundaries)
             row[1] = {0.6 * c.steps[k].residual, 0.8 * c.steps[k].residual};
             Boolean accepted = check_convergence(oriented, rows, nullptr, 1, 1, &distance, &quadratic, &ratio);
             EXPECT_EQ(accepted, c.steps[k].accepted) << c.name << ", step " << k;
-            EXPECT_NEAR(distance, c.steps[k].residual, 1e-15 * c.steps[k].residual) << c.name;
+            EXPECT_NEAR(distance, c.steps[k].residual, rounding_tolerance * c.steps[k].residual) << c.name;
         }
     }
 
@@ -417,8 +418,8 @@ TEST(CheckConvergence, AcceptsAtTheRulesBoundaries)
     Boolean quadratic = FALSE;
     double ratio;
     EXPECT_EQ(check_convergence(nonorientable, nullptr, rows, 2, 2, &distance, &quadratic, &ratio), FALSE);
-    EXPECT_NEAR(distance, 5e-3, 1e-18);
-    EXPECT_NEAR(ratio, 0.5, 1e-15);
+    EXPECT_NEAR(distance, 5e-3, rounding_tolerance * 1e-3);  // about one unit in the last place of 5e-3
+    EXPECT_NEAR(ratio, 0.5, rounding_tolerance);
     EXPECT_EQ(compute_distance_real(rows, 2, 2), distance);
 }
 
@@ -615,8 +616,8 @@ TEST(FindCompleteHyperbolicStructure, ARandomRetriangulationKeepsVolumeAndModuli
                 Complex modulus;
                 get_cusp_info(manifold, static_cast<int>(k), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr, &modulus, nullptr);
-                EXPECT_NEAR(modulus.real, s.moduli[k].real, 1e-11) << s.name << ", round " << round;
-                EXPECT_NEAR(modulus.imag, s.moduli[k].imag, 1e-11) << s.name << ", round " << round;
+                EXPECT_NEAR(modulus.real, s.moduli[k].real, conditioned_solve_tolerance) << s.name << ", round " << round;
+                EXPECT_NEAR(modulus.imag, s.moduli[k].imag, conditioned_solve_tolerance) << s.name << ", round " << round;
             }
         }
         free_triangulation(manifold);
@@ -631,7 +632,7 @@ TEST(PolishHyperbolicStructures, AfterDedupsSimplificationTheStructureComesBack)
     // with some tetrahedra negatively oriented.
     Triangulation *manifold = grown_fixture("F1.tri", 8, 9);
     ASSERT_EQ(manifold->solution_type[complete], solution_nongeometric);
-    ASSERT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-12);
+    ASSERT_NEAR(volume(manifold, nullptr), 2.029883212819307, known_value_tolerance);
     int tetrahedra_before = manifold->num_tetrahedra;
     ASSERT_GT(tetrahedra_before, 4);
 
@@ -642,17 +643,17 @@ TEST(PolishHyperbolicStructures, AfterDedupsSimplificationTheStructureComesBack)
     EXPECT_EQ(manifold->solution_type[complete], solution_nongeometric);
     EXPECT_EQ(manifold->solution_type[filled], solution_nongeometric);
     EXPECT_EQ(every_tetrahedron_has_shapes(manifold), TRUE);
-    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-9);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, coarse_solve_tolerance);
     EXPECT_LT(manifold->num_tetrahedra, tetrahedra_before);
 
     polish_hyperbolic_structures(manifold);
     EXPECT_NE(manifold->solution_type[complete], solution_none);
     EXPECT_NE(manifold->solution_type[complete], solution_not_found);
-    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-12);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, known_value_tolerance);
     Complex modulus;
     get_cusp_info(manifold, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &modulus,
                   nullptr);
-    EXPECT_NEAR(modulus.imag, 3.4641016151377544, 1e-11);
+    EXPECT_NEAR(modulus.imag, 3.4641016151377544, conditioned_solve_tolerance);
 
     basic_simplification(manifold);
     EXPECT_EQ(manifold->solution_type[complete], solution_none);

@@ -21,6 +21,7 @@
 #include "hand_built.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ TEST(ShortestCuspBasis, KnownModuli)
         shortest_cusp_basis(c.shape, basis);
         EXPECT_EQ(entries(basis), c.basis);
         Complex modulus = cusp_modulus(c.shape);
-        EXPECT_NEAR(modulus.real, c.modulus.real, 1e-12);
-        EXPECT_NEAR(modulus.imag, c.modulus.imag, 1e-12);
+        EXPECT_NEAR(modulus.real, c.modulus.real, known_value_tolerance);
+        EXPECT_NEAR(modulus.imag, c.modulus.imag, known_value_tolerance);
     }
 }
 
@@ -109,11 +110,11 @@ TEST(ShortestCuspBasis, TransformedShapes)
     EXPECT_EQ(same.real, s.real);
     EXPECT_EQ(same.imag, s.imag);
     std::complex<double> expected = -1.0 / as_std(s);
-    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).real, expected.real(), 1e-15);
-    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).imag, expected.imag(), 1e-15);
+    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).real, expected.real(), rounding_tolerance);
+    EXPECT_NEAR(transformed_cusp_shape(s, quarter_turn).imag, expected.imag(), rounding_tolerance);
     expected = (1.0 + as_std(s)) / (2.0 + as_std(s));
-    EXPECT_NEAR(transformed_cusp_shape(s, general).real, expected.real(), 1e-15);
-    EXPECT_NEAR(transformed_cusp_shape(s, general).imag, expected.imag(), 1e-15);
+    EXPECT_NEAR(transformed_cusp_shape(s, general).real, expected.real(), rounding_tolerance);
+    EXPECT_NEAR(transformed_cusp_shape(s, general).imag, expected.imag(), rounding_tolerance);
     Complex infinite = transformed_cusp_shape(Zero, quarter_turn);
     EXPECT_EQ(infinite.real, Infinity.real);
     EXPECT_EQ(infinite.imag, Infinity.imag);
@@ -156,8 +157,8 @@ TEST(ShortestCuspBasis, ModulusDoesNotDependOnTheBasis)
         Complex transformed = transformed_cusp_shape(s, A);
 
         Complex modulus = cusp_modulus(s);
-        EXPECT_NEAR(modulus.real, s.real, 1e-12);
-        EXPECT_NEAR(modulus.imag, s.imag, 1e-12);
+        EXPECT_NEAR(modulus.real, s.real, known_value_tolerance);
+        EXPECT_NEAR(modulus.imag, s.imag, known_value_tolerance);
         // The transform is itself rounded, and taking it back to s
         // multiplies that rounding by |a + b s|^2: within 1e-12 beyond it.
         double stretch = std::norm(double(a) + double(b) * as_std(s));
@@ -201,8 +202,8 @@ TEST(InstallShortestBases, TorusCusp)
     std::vector<int> before = curve_counts(manifold);
     install_shortest_bases(manifold);
     Cusp *cusp = cusp_at(manifold, 0);
-    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, 1e-12);
-    EXPECT_NEAR(cusp->cusp_shape[complete].imag, height, 1e-12);
+    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, known_value_tolerance);
+    EXPECT_NEAR(cusp->cusp_shape[complete].imag, height, known_value_tolerance);
     std::vector<int> after = curve_counts(manifold);
     for (size_t k = 0; k < after.size(); k++) {
         int c = static_cast<int>(k / 32 % 2);
@@ -248,8 +249,8 @@ TEST(InstallShortestBases, FiniteVertexHasNoEntry)
     TriangulationBaseline baseline = take_baseline(manifold);
     std::vector<int> before = curve_counts(manifold);
     install_shortest_bases(manifold);
-    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, 1e-12);
-    EXPECT_NEAR(cusp->cusp_shape[complete].imag, 1.0, 1e-12);
+    EXPECT_NEAR(cusp->cusp_shape[complete].real, 0.0, known_value_tolerance);
+    EXPECT_NEAR(cusp->cusp_shape[complete].imag, 1.0, known_value_tolerance);
     std::vector<int> after = curve_counts(manifold);
     for (size_t k = 0; k < after.size(); k++) {
         int c = static_cast<int>(k / 32 % 2);

@@ -14,6 +14,7 @@
 #include "triangulations.h"
 #include "ordersolve_forms.h"
 #include "test_support.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -101,10 +102,10 @@ TEST(CuspEulerCharacteristics, ConePointsLowerTheCharacteristic)
 
     compute_cusp_euler_characteristics(manifold);
 
-    EXPECT_NEAR(a->orbifold_euler_characteristic, 1.0 / 6.0, 1e-15);
+    EXPECT_NEAR(a->orbifold_euler_characteristic, 1.0 / 6.0, rounding_tolerance);
     EXPECT_EQ(b->orbifold_euler_characteristic, -1.0);
     // The finite vertex's link is a sphere: 2 - 2 (1 - 1/3) - (1 - 1/2).
-    EXPECT_NEAR(c->orbifold_euler_characteristic, 1.0 / 6.0, 1e-15);
+    EXPECT_NEAR(c->orbifold_euler_characteristic, 1.0 / 6.0, rounding_tolerance);
     EXPECT_EQ(a->euler_characteristic, 2);
     free_triangulation(manifold);
 }
@@ -167,7 +168,7 @@ TEST(CuspEulerCharacteristics, FoldedTetrahedronFromTheReader)
             edge->singular_order = order[0];
         compute_cusp_euler_characteristics(manifold);
         for (Cusp *cusp : all_cusps(manifold))
-            EXPECT_NEAR(cusp->orbifold_euler_characteristic, order[1], 1e-15) << "order " << order[0];
+            EXPECT_NEAR(cusp->orbifold_euler_characteristic, order[1], rounding_tolerance) << "order " << order[0];
     }
     free_triangulation(manifold);
 }
@@ -366,7 +367,7 @@ TEST(SolutionType, FlatteningFoldedTetrahedronInBothForms)
             // The solved angles are the analytic ones: 2 pi/n on edges 0 and
             // 5, pi/(2n) on the others.
             double angles[6] = {2 * pi / n, pi / (2 * n), pi / (2 * n), pi / (2 * n), pi / (2 * n), 2 * pi / n};
-            EXPECT_NEAR(volume, tetrahedron_volume(angles, &ok), 1e-12) << "order " << n;
+            EXPECT_NEAR(volume, tetrahedron_volume(angles, &ok), known_value_tolerance) << "order " << n;
             ASSERT_GT(volume, 1e-5) << "order " << n;
 
             SolutionType expected = solution_geometric;

@@ -10,6 +10,7 @@
 
 #include "kernel.h"
 #include "solve_equations.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(SolveRealEquations, LargerSystemWithKnownSolution)
         std::vector<double> solution(n);
         ASSERT_EQ(solve_real_equations(system.rows.data(), n, n, solution.data()), result_ok) << n;
         for (int j = 0; j < n; j++)
-            EXPECT_NEAR(solution[j], x[j], 1e-11) << n << " x" << j;
+            EXPECT_NEAR(solution[j], x[j], conditioned_solve_tolerance) << n << " x" << j;
         // Every row still held exactly once.
         std::vector<int> order = system.order();
         std::sort(order.begin(), order.end());
@@ -136,8 +137,8 @@ TEST(SolveRealEquations, ExtraRowsTakePartInPivoting)
     double solution[2];
     ASSERT_EQ(solve_real_equations(system.rows.data(), 4, 2, solution), result_ok);
     EXPECT_EQ(system.order()[0], 3);
-    EXPECT_NEAR(solution[0], 1.0, 1e-15);
-    EXPECT_NEAR(solution[1], 2.0, 1e-15);
+    EXPECT_NEAR(solution[0], 1.0, rounding_tolerance);
+    EXPECT_NEAR(solution[1], 2.0, rounding_tolerance);
 }
 
 struct ComplexCase {
@@ -217,8 +218,8 @@ TEST(SolveComplexEquations, LargerSystemWithKnownSolution)
         std::vector<Complex> solution(n);
         ASSERT_EQ(solve_complex_equations(system.rows.data(), n, n, solution.data()), result_ok) << n;
         for (int j = 0; j < n; j++) {
-            EXPECT_NEAR(solution[j].real, x[j].real, 1e-12) << n << " x" << j;
-            EXPECT_NEAR(solution[j].imag, x[j].imag, 1e-12) << n << " x" << j;
+            EXPECT_NEAR(solution[j].real, x[j].real, known_value_tolerance) << n << " x" << j;
+            EXPECT_NEAR(solution[j].imag, x[j].imag, known_value_tolerance) << n << " x" << j;
         }
     }
 }

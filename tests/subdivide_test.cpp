@@ -21,11 +21,13 @@
 #include "triangulations.h"
 #include "volume.h"
 #include "cusp_fixtures.h"
+#include "dedup_forms.h"
 #include "filling_support.h"
 #include "lists.h"
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -255,6 +257,33 @@ TEST(Subdivision, TheCopiedCuspsNameNothingOfTheOldTriangulation)
     free_triangulation(old_triangulation);
 }
 
+// Unlike copy_triangulation, which shares the arrays in dedup's forms,
+// subdivide gives every copied cusp a cone-point array of its own in every
+// program's forms; each new cusp also keeps the old cusp's former
+// matching_cusp, which subdivide then points at the new one.
+TEST(Subdivision, CopiedCuspsOwnTheirConePointsInDedupsFormsToo)
+{
+    Triangulation *old_triangulation = read_fixture("F1L.tri");
+    Cusp *old_cusp = cusp_at(old_triangulation, 0);
+    ASSERT_GT(old_cusp->num_cone_points, 0);
+    Cusp former_match;
+    old_cusp->matching_cusp = &former_match;
+    Triangulation *new_triangulation = nullptr;
+    {
+        FormsScope dedup(&dedup_forms);
+        new_triangulation = subdivide(old_triangulation, "subdivided", TRUE);
+    }
+    Cusp *new_cusp = cusp_at(new_triangulation, 0);
+    EXPECT_EQ(old_cusp->matching_cusp, new_cusp);
+    EXPECT_EQ(new_cusp->matching_cusp, &former_match);
+    ASSERT_EQ(new_cusp->num_cone_points, old_cusp->num_cone_points);
+    EXPECT_NE(new_cusp->cone_points, old_cusp->cone_points);
+    EXPECT_EQ(std::vector<int>(new_cusp->cone_points, new_cusp->cone_points + new_cusp->num_cone_points),
+              std::vector<int>(old_cusp->cone_points, old_cusp->cone_points + old_cusp->num_cone_points));
+    free_triangulation(new_triangulation);
+    free_triangulation(old_triangulation);
+}
+
 // A triangulation read without a name (the reader gives none) subdivides,
 // as the filling of cusps asks, into one without a name.
 TEST(Subdivision, NoNameGivesNoName)
@@ -307,7 +336,7 @@ TEST_P(SubdivisionWithoutFiniteVertices, IsTheManifoldAgain)
     }
 
     ASSERT_EQ(resolve_after_retriangulation(new_triangulation), solution_geometric);
-    EXPECT_NEAR(volume(new_triangulation, nullptr), c.volume, 1e-10);
+    EXPECT_NEAR(volume(new_triangulation, nullptr), c.volume, resolved_value_tolerance);
     free_triangulation(new_triangulation);
     free_triangulation(old_triangulation);
 }

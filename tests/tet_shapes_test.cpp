@@ -12,6 +12,7 @@
 #include "o31_matrices.h"
 #include "tet_shapes.h"
 #include "triangulations.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(NormalizeAngle, Table)
     }
     double seven_pi = 7 * PI;
     normalize_angle(&seven_pi);
-    EXPECT_NEAR(seven_pi, PI, 1e-14);
+    EXPECT_NEAR(seven_pi, PI, library_functions_tolerance);
 }
 
 // Non-finite angles come back unchanged, and huge ones end in range instead
@@ -88,8 +89,8 @@ TEST(AddComplexWithLog, SignsByOrientationAndRectangularFormRecomputed)
     add_complex_with_log(&a, right_handed, &b, left_handed, &sum, left_handed);
     EXPECT_DOUBLE_EQ(sum.log.real, 0.1);
     EXPECT_DOUBLE_EQ(sum.log.imag, 0.75);
-    EXPECT_NEAR(sum.rect.real, std::exp(0.1) * std::cos(0.75), 1e-15);
-    EXPECT_NEAR(sum.rect.imag, std::exp(0.1) * std::sin(0.75), 1e-15);
+    EXPECT_NEAR(sum.rect.real, std::exp(0.1) * std::cos(0.75), rounding_tolerance);
+    EXPECT_NEAR(sum.rect.imag, std::exp(0.1) * std::sin(0.75), rounding_tolerance);
     // An argument beyond 3pi/2 is brought back by 2pi.
     ComplexWithLog c{{0, 0}, {0.0, 4.0}};
     add_complex_with_log(&c, right_handed, &c, right_handed, &sum, right_handed);
@@ -117,7 +118,7 @@ TEST(Minor1, CofactorExpansion)
             double sum = 0;
             for (int j = 0; j < 4; j++)
                 sum += m[i][j] * minor1(m, k, j);
-            EXPECT_NEAR(sum, i == k ? det : 0.0, 1e-12) << i << k;
+            EXPECT_NEAR(sum, i == k ? det : 0.0, known_value_tolerance) << i << k;
         }
 }
 
@@ -128,11 +129,11 @@ TEST(ComputeCwl, FromTheFirstParameter)
     compute_cwl(cwl, 0);
     EXPECT_DOUBLE_EQ(cwl[1].rect.real, -1.0);
     EXPECT_DOUBLE_EQ(cwl[1].rect.imag, 0.0);
-    EXPECT_NEAR(cwl[1].log.real, 0.0, 1e-15);
-    EXPECT_NEAR(cwl[1].log.imag, PI, 1e-15);
+    EXPECT_NEAR(cwl[1].log.real, 0.0, rounding_tolerance);
+    EXPECT_NEAR(cwl[1].log.imag, PI, rounding_tolerance);
     EXPECT_DOUBLE_EQ(cwl[2].rect.real, 0.5);
-    EXPECT_NEAR(cwl[2].log.real, -std::log(2.0), 1e-15);
-    EXPECT_NEAR(cwl[2].log.imag, 0.0, 1e-15);
+    EXPECT_NEAR(cwl[2].log.real, -std::log(2.0), rounding_tolerance);
+    EXPECT_NEAR(cwl[2].log.imag, 0.0, rounding_tolerance);
 }
 
 // A regular ideal shape is its own image under z -> 1/(1 - z).
@@ -151,9 +152,9 @@ TEST(ComputeRemainingAngles, RegularIdealShape)
     for (TetShape &s : shapes)
         for (int j = 0; j < 2; j++)
             for (int p : {2, 0}) {
-                EXPECT_NEAR(s.cwl[j][p].rect.real, 0.5, 1e-15);
-                EXPECT_NEAR(s.cwl[j][p].rect.imag, 0.8660254037844386, 1e-15);
-                EXPECT_NEAR(s.cwl[j][p].log.imag, PI / 3, 1e-15);
+                EXPECT_NEAR(s.cwl[j][p].rect.real, 0.5, rounding_tolerance);
+                EXPECT_NEAR(s.cwl[j][p].rect.imag, 0.8660254037844386, rounding_tolerance);
+                EXPECT_NEAR(s.cwl[j][p].log.imag, PI / 3, rounding_tolerance);
             }
     tet.shape[complete] = tet.shape[filled] = nullptr;
 }
@@ -218,15 +219,15 @@ TEST(UpdateTetAngles, RegularIdealTetrahedron)
 {
     GramTet g(0.0, -1.0, 1.0);
     update_tet_angles(&g.tet);
-    EXPECT_NEAR(g.tet.orientation_parameter[0], std::sqrt(3.0), 1e-15);
+    EXPECT_NEAR(g.tet.orientation_parameter[0], std::sqrt(3.0), rounding_tolerance);
     EXPECT_EQ(g.tet.orientation_parameter[1], 100.0);
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
             EXPECT_EQ(g.tet.Gram_matrix[i][j], i == j ? 0.0 : -1.0);
-            EXPECT_NEAR(g.tet.inverse_Gram_matrix[i][j], i == j ? -2.0 : 1.0, 1e-15);
+            EXPECT_NEAR(g.tet.inverse_Gram_matrix[i][j], i == j ? -2.0 : 1.0, rounding_tolerance);
         }
     for (int e = 0; e < 6; e++) {
-        EXPECT_NEAR(g.tet.dihedral_angle[0][e], PI / 3, 1e-15);
+        EXPECT_NEAR(g.tet.dihedral_angle[0][e], PI / 3, rounding_tolerance);
         EXPECT_EQ(g.tet.dihedral_angle[1][e], 1.0471975511965979);
     }
 }
@@ -235,7 +236,7 @@ TEST(UpdateTetAngles, InfiniteConeOrderGivesZeroAnglesButStillSetsTheParameter)
 {
     GramTet g(0.0, -1.0, 0.0);
     update_tet_angles(&g.tet);
-    EXPECT_NEAR(g.tet.orientation_parameter[0], std::sqrt(3.0), 1e-15);
+    EXPECT_NEAR(g.tet.orientation_parameter[0], std::sqrt(3.0), rounding_tolerance);
     for (int e = 0; e < 6; e++)
         EXPECT_EQ(g.tet.dihedral_angle[0][e], 0.0);
 }

@@ -27,6 +27,7 @@
 #include "tidy_peripheral_curves.h"
 #include "triangulations.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -233,9 +234,9 @@ TEST(TidyPeripheralCurves, HolonomiesAreKept)
             size_t k = 0, n = 0;
             for (Cusp *cusp : all_cusps(manifold)) {
                 for (int c = M; c <= L; c++) {
-                    EXPECT_NEAR(cusp->holonomy[ultimate][c].real, before[k].real, 1e-10);
+                    EXPECT_NEAR(cusp->holonomy[ultimate][c].real, before[k].real, resolved_value_tolerance);
                     double turns = (cusp->holonomy[ultimate][c].imag - before[k].imag) / two_pi;
-                    EXPECT_NEAR(turns, std::round(turns), 1e-10);
+                    EXPECT_NEAR(turns, std::round(turns), resolved_value_tolerance);
                     k++;
                 }
             }

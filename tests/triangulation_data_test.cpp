@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "shape_pipeline.h"
 #include "test_support.h"
 #include "validator.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ TEST(ExchangeRecord, ExportAndImportGiveTheSameTriangulation)
     EXPECT_EQ(data->name, nullptr);
     EXPECT_EQ(data->num_tetrahedra, 2);
     EXPECT_EQ(data->solution_type, solution_geometric);
-    EXPECT_NEAR(data->volume, figure_eight_volume, 1e-12);
+    EXPECT_NEAR(data->volume, figure_eight_volume, known_value_tolerance);
     EXPECT_EQ(data->orientability, oriented);
     EXPECT_EQ(data->num_or_cusps, 1);
     EXPECT_EQ(data->num_nonor_cusps, 0);
@@ -69,8 +71,8 @@ TEST(ExchangeRecord, ExportAndImportGiveTheSameTriangulation)
     EXPECT_EQ(data->cusp_data[0].m, 0.0);
     EXPECT_EQ(data->cusp_data[0].l, 0.0);
     // The filled shape is the regular one.
-    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.real, 0.5, 1e-12);
-    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.imag, 0.8660254037844386, 1e-12);
+    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.real, 0.5, known_value_tolerance);
+    EXPECT_NEAR(data->tetrahedron_data[0].filled_shape.imag, 0.8660254037844386, known_value_tolerance);
 
     Triangulation *copy = imported(data);
     ASSERT_NE(copy, nullptr);
@@ -84,7 +86,7 @@ TEST(ExchangeRecord, ExportAndImportGiveTheSameTriangulation)
     EXPECT_EQ(copy->num_cusps, 1);
     EXPECT_EQ(copy->orientability, oriented);
     EXPECT_EQ(copy->solution_type[complete], solution_geometric);
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-12);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, known_value_tolerance);
     EXPECT_EQ(invariant_faults(copy, take_baseline(copy)), "");
 
     free_triangulation(copy);
@@ -118,7 +120,7 @@ TEST(ExchangeRecord, TheGiesekingManifoldFromItsGluings)
     ASSERT_EQ(count_the_cusps(manifold), 1);
     EXPECT_EQ(cusp_at(manifold, 0)->topology, Klein_bottle_cusp);
     EXPECT_EQ(manifold->solution_type[complete], solution_geometric);
-    EXPECT_NEAR(volume(manifold, nullptr), gieseking_volume, 1e-12);
+    EXPECT_NEAR(volume(manifold, nullptr), gieseking_volume, known_value_tolerance);
     free_triangulation(manifold);
 }
 
@@ -174,7 +176,7 @@ TEST(ExchangeRecord, AFiniteVertexIsRemovedOnImport)
     EXPECT_EQ(count_the_cusps(copy), 1);
     EXPECT_EQ(first_homology(copy), "Z");
     EXPECT_EQ(copy->solution_type[complete], solution_geometric);
-    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, 1e-10);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, resolved_value_tolerance);
     free_triangulation(copy);
     free_triangulation_data(data);
     free_triangulation(manifold);
@@ -213,6 +215,85 @@ void make_two_cusps(TriangulationData *data)
     my_free(data->cusp_data);
     data->cusp_data = cusp_data;
     data->num_or_cusps = 2;
+}
+
+// The two tetrahedra of a record in which face 3 of tetrahedron 0 and face 2
+// of tetrahedron 1 are each folded onto themselves by a transposition, all
+// other faces glued in pairs: without cusps, and to be oriented on import.
+void fold_two_faces(TriangulationData *d)
+{
+    const int neighbors[2][4] = {{0, 1, 0, 0}, {1, 1, 1, 0}};
+    const char *images[2][4] = {{"2031", "1302", "1302", "2103"}, {"1230", "3012", "1023", "2031"}};
+    for (int t = 0; t < 2; t++)
+        for (int f = 0; f < 4; f++) {
+            d->tetrahedron_data[t].neighbor_index[f] = neighbors[t][f];
+            for (int v = 0; v < 4; v++)
+                d->tetrahedron_data[t].gluing[f][v] = images[t][f][v] - '0';
+        }
+    d->num_or_cusps = d->num_nonor_cusps = 0;
+    d->orientability = orientability_unknown;
+}
+
+// A side of a corner triangle: the tetrahedron, the corner's vertex and the
+// face the side lies in.
+struct Side {
+    int tet, vertex, face;
+};
+
+int &meridian_count(TriangulationData *d, Side side, int sheet = right_handed)
+{
+    return d->tetrahedron_data[side.tet].curve[M][sheet][side.vertex][side.face];
+}
+
+// The first side, in the record's order, that the meridian crosses.
+Side first_meridian_side(TriangulationData *d)
+{
+    for (int t = 0; t < d->num_tetrahedra; t++)
+        for (int v = 0; v < 4; v++)
+            for (int f = 0; f < 4; f++)
+                if (meridian_count(d, {t, v, f}) != 0)
+                    return {t, v, f};
+    std::abort();
+}
+
+// The side glued to it; the figure-eight's gluings are odd, so the match
+// lies on the same sheet.
+Side side_across(const TriangulationData *d, Side side)
+{
+    const TetrahedronData &tet_data = d->tetrahedron_data[side.tet];
+    return {tet_data.neighbor_index[side.face], tet_data.gluing[side.face][side.vertex],
+            tet_data.gluing[side.face][side.face]};
+}
+
+long long curve_total(const TriangulationData *d)
+{
+    long long total = 0;
+    for (int t = 0; t < d->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++)
+                        total += std::abs(d->tetrahedron_data[t].curve[c][h][v][f]);
+    return total;
+}
+
+// Every count of the curves (of the meridian alone when meridian_only)
+// multiplied by factor: the rules of crossings still hold, only the size
+// grows.
+void scale_curves(TriangulationData *d, int factor, bool meridian_only = false)
+{
+    for (int t = 0; t < d->num_tetrahedra; t++)
+        for (int c = M; c <= (meridian_only ? M : L); c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++)
+                        d->tetrahedron_data[t].curve[c][h][v][f] *= factor;
+}
+
+// The largest factor that keeps the figure-eight's counts within the bound.
+int largest_allowed_factor(const TriangulationData *d)
+{
+    return static_cast<int>(max_curve_count_total / curve_total(d));
 }
 
 struct RefusalCase {
@@ -257,6 +338,48 @@ const RefusalCase refusal_cases[] = {
          for (int v = 0; v < 4; v++)
              back[g[v]] = v;
      }},
+    // Accepted until now, with edge valences summing to 13 on 2 tetrahedra.
+    {"two faces folded onto themselves", fold_two_faces},
+    // Its old partner still points at it: refused before the fatal check
+    // of the gluings. Without cusps, so that no other rule applies.
+    {"a face folded onto itself",
+     [](TriangulationData *d) {
+         TetrahedronData *t = &d->tetrahedron_data[0];
+         const int fold[4] = {0, 2, 1, 3};
+         t->neighbor_index[0] = 0;
+         std::memcpy(t->gluing[0], fold, sizeof fold);
+         d->num_or_cusps = 0;
+     }},
+    // The curves. Each case breaks one rule and keeps the others.
+    {"a strand moved to another side of its triangle",
+     [](TriangulationData *d) {
+         Side side = first_meridian_side(d);
+         Side other = side;
+         other.face = (side.face + 1) % 4 == side.vertex ? (side.face + 2) % 4 : (side.face + 1) % 4;
+         meridian_count(d, side) += 1;
+         meridian_count(d, other) -= 1;
+     }},
+    {"a count raised with its match",
+     [](TriangulationData *d) {
+         Side side = first_meridian_side(d);
+         meridian_count(d, side) += 1;
+         meridian_count(d, side_across(d, side)) -= 1;
+     }},
+    {"a count in the corner's own face", [](TriangulationData *d) { meridian_count(d, {0, 1, 1}) = 1; }},
+    {"the meridian of one tetrahedron on the other sheet",
+     [](TriangulationData *d) {
+         for (int v = 0; v < 4; v++)
+             for (int f = 0; f < 4; f++)
+                 std::swap(meridian_count(d, {0, v, f}, right_handed), meridian_count(d, {0, v, f}, left_handed));
+     }},
+    // With the orientation to be found, the import would sum products of
+    // these counts into the intersection numbers.
+    {"a meridian of 2^30 strands",
+     [](TriangulationData *d) {
+         scale_curves(d, 1 << 30, true);
+         d->orientability = orientability_unknown;
+     }},
+    {"counts just past the bound", [](TriangulationData *d) { scale_curves(d, largest_allowed_factor(d) + 1); }},
 };
 
 class ExchangeRecordRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -277,6 +400,38 @@ INSTANTIATE_TEST_SUITE_P(Records, ExchangeRecordRefusal, ::testing::ValuesIn(ref
                          [](const testing::TestParamInfo<RefusalCase> &instance) {
                              return parameter_name(instance.param.name);
                          });
+
+// The rules of the curves hold for records that describe them: a
+// non-orientable one, whose curves change sheet across its even gluings, and
+// the figure-eight's with every count multiplied up to the bound.
+TEST(ExchangeRecord, CurvesWithinTheRulesAreAccepted)
+{
+    Triangulation *gieseking = new_gieseking();
+    peripheral_curves(gieseking);
+    ASSERT_GT(left_handed_counts(gieseking), 0);
+    TriangulationData *gieseking_data = exported(gieseking);
+    Triangulation *gieseking_copy = imported(gieseking_data);
+    ASSERT_NE(gieseking_copy, nullptr);
+    EXPECT_EQ(curve_counts(gieseking_copy), curve_counts(gieseking));
+    EXPECT_NEAR(volume(gieseking_copy, nullptr), gieseking_volume, known_value_tolerance);
+
+    Triangulation *manifold = solved_fixture("F1.tri");
+    TriangulationData *data = exported(manifold);
+    const int factor = largest_allowed_factor(data);
+    scale_curves(data, factor);
+    EXPECT_LE(curve_total(data), max_curve_count_total);
+    EXPECT_GT(curve_total(data) + curve_total(data) / factor, max_curve_count_total);
+    Triangulation *copy = imported(data);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, known_value_tolerance);
+
+    free_triangulation(copy);
+    free_triangulation_data(data);
+    free_triangulation(manifold);
+    free_triangulation(gieseking_copy);
+    free_triangulation_data(gieseking_data);
+    free_triangulation(gieseking);
+}
 
 TEST(ExchangeRecord, NoRecordAtAll)
 {

@@ -23,6 +23,7 @@
 #include "simplify_triangulation.h"
 #include "tet_shapes.h"
 #include "triangulations.h"
+#include "tolerances.h"
 
 namespace {
 
@@ -371,12 +372,12 @@ TEST(TwoToThree, KeepShapesComputesTheNewInnerProduct)
         Triangulation *m = read_fixture("F1.tri");
         for (Tetrahedron *t : all_tetrahedra(m))
             update_tet_angles(t);
-        EXPECT_NEAR(get_tet(m, 0)->orientation_parameter[0], std::sqrt(8.4375), 1e-12);
+        EXPECT_NEAR(get_tet(m, 0)->orientation_parameter[0], std::sqrt(8.4375), known_value_tolerance);
         EdgeClass *class0 = get_tet(m, 0)->edge_class[0];
         ASSERT_EQ(two_to_three(get_tet(m, 0), 0, &m->num_tetrahedra, TRUE), result_ok);
         EdgeClass *new_class = class0->prev;
         if (forms == &shared_forms) {
-            EXPECT_NEAR(new_class->inner_product[0], -4.5, 1e-12);
+            EXPECT_NEAR(new_class->inner_product[0], -4.5, known_value_tolerance);
             EXPECT_DOUBLE_EQ(get_tet(m, 0)->Gram_matrix[0][1], new_class->inner_product[0]);
         } else {
             EXPECT_EQ(new_class->inner_product[0], -1.0);
@@ -440,8 +441,8 @@ void expect_sums(const ClassSums &sums, const EdgeClass *edge, const std::array<
                  const char *what)
 {
     for (int j = 0; j < 4; j++) {
-        EXPECT_NEAR(sums.at(edge)[j].real, expected[j].real, 1e-12) << what << " slot " << j;
-        EXPECT_NEAR(sums.at(edge)[j].imag, expected[j].imag, 1e-12) << what << " slot " << j;
+        EXPECT_NEAR(sums.at(edge)[j].real, expected[j].real, known_value_tolerance) << what << " slot " << j;
+        EXPECT_NEAR(sums.at(edge)[j].imag, expected[j].imag, known_value_tolerance) << what << " slot " << j;
     }
 }
 
@@ -455,8 +456,8 @@ void expect_parameters_belong_together(Triangulation *m)
         for (int s = complete; s <= filled; s++)
             for (int it = ultimate; it <= penultimate; it++) {
                 ComplexWithLog *cwl = t->shape[s]->cwl[it];
-                EXPECT_NEAR(cwl[0].log.imag + cwl[1].log.imag + cwl[2].log.imag, M_PI, 1e-12);
-                EXPECT_NEAR(cwl[0].log.real + cwl[1].log.real + cwl[2].log.real, 0.0, 1e-12);
+                EXPECT_NEAR(cwl[0].log.imag + cwl[1].log.imag + cwl[2].log.imag, M_PI, known_value_tolerance);
+                EXPECT_NEAR(cwl[0].log.real + cwl[1].log.real + cwl[2].log.real, 0.0, known_value_tolerance);
             }
 }
 

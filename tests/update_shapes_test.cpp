@@ -14,6 +14,7 @@
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 namespace {
 const double pi = 3.141592653589793;
@@ -79,19 +80,19 @@ TEST(UpdateShapes, MovesTheChosenLogarithmAndKeepsThePreviousIterate)
         TetShape *after = tet->shape[filled];
 
         Complex expected_log = complex_plus(before.cwl[ultimate][c].log, delta);
-        EXPECT_NEAR(after->cwl[ultimate][c].log.real, expected_log.real, 1e-15) << c;
-        EXPECT_NEAR(after->cwl[ultimate][c].log.imag, expected_log.imag, 1e-15) << c;
+        EXPECT_NEAR(after->cwl[ultimate][c].log.real, expected_log.real, rounding_tolerance) << c;
+        EXPECT_NEAR(after->cwl[ultimate][c].log.imag, expected_log.imag, rounding_tolerance) << c;
         // The three parameters stay related: z1 = 1/(1 - z0), z2 = 1/(1 - z1).
         Complex z[3];
         for (int k = 0; k < 3; k++)
             z[k] = after->cwl[ultimate][k].rect;
         for (int k = 0; k < 3; k++) {
             Complex next = complex_div(One, complex_minus(One, z[k]));
-            EXPECT_NEAR(next.real, z[(k + 1) % 3].real, 1e-14) << c << k;
-            EXPECT_NEAR(next.imag, z[(k + 1) % 3].imag, 1e-14) << c << k;
+            EXPECT_NEAR(next.real, z[(k + 1) % 3].real, library_functions_tolerance) << c << k;
+            EXPECT_NEAR(next.imag, z[(k + 1) % 3].imag, library_functions_tolerance) << c << k;
             Complex log = after->cwl[ultimate][k].log;
-            EXPECT_NEAR(std::exp(log.real) * std::cos(log.imag), z[k].real, 1e-14);
-            EXPECT_NEAR(std::exp(log.real) * std::sin(log.imag), z[k].imag, 1e-14);
+            EXPECT_NEAR(std::exp(log.real) * std::cos(log.imag), z[k].real, library_functions_tolerance);
+            EXPECT_NEAR(std::exp(log.real) * std::sin(log.imag), z[k].imag, library_functions_tolerance);
             EXPECT_EQ(after->cwl[penultimate][k].rect.real, before.cwl[ultimate][k].rect.real);
             EXPECT_EQ(after->cwl[penultimate][k].log.imag, before.cwl[ultimate][k].log.imag);
         }
@@ -111,7 +112,7 @@ TEST(UpdateShapes, ArgumentsStayContinuous)
     double old_arg = tet->shape[filled]->cwl[ultimate][0].log.imag;
     Complex delta = {0.0, 0.3};
     update_shapes(manifold, &delta);
-    EXPECT_NEAR(tet->shape[filled]->cwl[ultimate][0].log.imag, old_arg + 0.3, 1e-14);
+    EXPECT_NEAR(tet->shape[filled]->cwl[ultimate][0].log.imag, old_arg + 0.3, library_functions_tolerance);
     EXPECT_GT(tet->shape[filled]->cwl[ultimate][0].log.imag, pi);
     free_triangulation(manifold);
 }

@@ -18,6 +18,7 @@
 #include "hand_built.h"
 #include "lists.h"
 #include "shape_support.h"
+#include "tolerances.h"
 
 namespace {
 const double pi = 3.141592653589793;
@@ -73,7 +74,7 @@ void orthoscheme_vertices(double g01, double g12, double g23, double g03, O31Vec
 TEST(Lobachevsky, AgreesWithHalfTheClausenFunction)
 {
     for (double theta = -7.0; theta <= 7.0; theta += 0.0137)
-        EXPECT_NEAR(Lobachevsky(theta), clausen_half(theta), 1e-14) << theta;
+        EXPECT_NEAR(Lobachevsky(theta), clausen_half(theta), library_functions_tolerance) << theta;
 }
 
 TEST(Lobachevsky, KnownValues)
@@ -91,15 +92,15 @@ TEST(Lobachevsky, KnownValues)
     };
     for (const Case &c : cases)
         EXPECT_NEAR(Lobachevsky(c.theta), c.value, c.tolerance) << c.theta;
-    EXPECT_NEAR(3.0 * Lobachevsky(pi / 3), 1.0149416064096536, 1e-15);
+    EXPECT_NEAR(3.0 * Lobachevsky(pi / 3), 1.0149416064096536, rounding_tolerance);
 }
 
 TEST(Lobachevsky, IsOddWithPeriodPi)
 {
     for (double theta = 0.05; theta < 4.0; theta += 0.25) {
         EXPECT_EQ(Lobachevsky(-theta), -Lobachevsky(theta)) << theta;
-        EXPECT_NEAR(Lobachevsky(theta + pi), Lobachevsky(theta), 1e-15) << theta;
-        EXPECT_NEAR(Lobachevsky(theta - 2 * pi), Lobachevsky(theta), 1e-15) << theta;
+        EXPECT_NEAR(Lobachevsky(theta + pi), Lobachevsky(theta), rounding_tolerance) << theta;
+        EXPECT_NEAR(Lobachevsky(theta - 2 * pi), Lobachevsky(theta), rounding_tolerance) << theta;
     }
 }
 
@@ -138,7 +139,7 @@ TEST(BirectangularTetrahedronVolume, CoxeterOrthoschemes)
     for (const Case &c : cases) {
         O31Vector vertex[4];
         orthoscheme_vertices(-std::cos(pi / c.p), -std::cos(pi / c.q), -std::cos(pi / c.r), 0.0, vertex);
-        EXPECT_NEAR(birectangular_tetrahedron_volume(vertex[0], vertex[1], vertex[2], vertex[3]), c.volume, 1e-13)
+        EXPECT_NEAR(birectangular_tetrahedron_volume(vertex[0], vertex[1], vertex[2], vertex[3]), c.volume, accumulated_rounding_tolerance)
             << c.p << " " << c.q << " " << c.r;
     }
 }
@@ -174,19 +175,19 @@ TEST(Volume, SumsTheFilledShapesOfTheLatestIterate)
     // Tetrahedra 0 and 1 regular, tetrahedron 2 without shapes.
     set_tet_shapes(tet_at(manifold, 0), {0.5, 0.8660254037844386});
     set_tet_shapes(tet_at(manifold, 1), {0.5, 0.8660254037844386});
-    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-14);
-    EXPECT_NEAR(volume(manifold, &precision), 2.029883212819307, 1e-14);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, library_functions_tolerance);
+    EXPECT_NEAR(volume(manifold, &precision), 2.029883212819307, library_functions_tolerance);
     EXPECT_EQ(precision, decimal_places_of_accuracy(volume(manifold, nullptr), volume(manifold, nullptr)));
 
     // The previous iterate of tetrahedron 1 at z = i: a tetrahedron of
     // volume 2 Lobachevsky(pi/4) (arguments pi/2, pi/4, pi/4).
     set_edge_parameters(tet_at(manifold, 1)->shape[filled], penultimate, {0.0, 1.0});
-    EXPECT_NEAR(volume(manifold, &precision), 2.029883212819307, 1e-14);
+    EXPECT_NEAR(volume(manifold, &precision), 2.029883212819307, library_functions_tolerance);
     double penultimate_volume = 1.0149416064096536 + 0.91596559417721902;
     EXPECT_EQ(precision, decimal_places_of_accuracy(2.029883212819307, penultimate_volume));
 
     // The complete structure is not read.
     set_edge_parameters(tet_at(manifold, 0)->shape[complete], ultimate, {0.0, 1.0});
-    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, 1e-14);
+    EXPECT_NEAR(volume(manifold, nullptr), 2.029883212819307, library_functions_tolerance);
     free_triangulation(manifold);
 }

@@ -2,7 +2,10 @@
 // tokens, verify, and build the triangulation with its edge classes and cusps.
 // A text reaches the build only when every tetrahedron's six edges are named
 // exactly once and every face is glued one way only, so the build's gluings
-// are mutual and every walk round an edge follows one edge line.
+// are mutual and every walk round an edge follows one edge line. Nor can a
+// face then be glued to itself: a fold maps the edge between the two
+// vertices it exchanges onto itself, reversed, and the one line round that
+// edge would name its tetrahedron edge twice or glue the face a second way.
 
 #include <cctype>
 #include <climits>

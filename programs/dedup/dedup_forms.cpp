@@ -5,8 +5,6 @@
 
 #include "dedup_forms.h"
 
-#include "proto_canonize.h"
-
 const KernelForms dedup_forms = {
     .program = "dedup",                         // the name in diagnostics
     .reader_identifies_cusps = FALSE,           // edgeFormatToTriangulation stops after count_cusps
@@ -21,5 +19,4 @@ const KernelForms dedup_forms = {
     .locus_frees_vertex_lists = FALSE,          // plantri2locus keeps the reader's vertex lists
     .graph_cone_points_for_every_cusp = TRUE,   // the graph file's identify_cusps: an array for every real cusp
     .graph_orders_above_minus_one = TRUE,       // graph2manifold writes the orders above -1
-    .proto_canonize = proto_canonize_by_shapes, // the first stage of canonization on the shape-parameter structure
 };

@@ -9,8 +9,7 @@
 #include "my_hyperbolic_structure.h"
 #include "simplify_triangulation.h"
 
-SolutionType (*structure_solver)(Triangulation *manifold, Boolean use_previous_solution) =
-    my_find_complete_hyperbolic_structure;
+using namespace find_structure_steps;
 
 namespace {
 
@@ -39,16 +38,27 @@ void my_copy_solution(Triangulation *manifold, Boolean save)
 
 SolutionType find_structure(Triangulation *manifold)
 {
+    return find_structure_with_solver(manifold, my_find_complete_hyperbolic_structure);
+}
+
+int retry_find_structure(Triangulation *manifold, double (*residual)(Triangulation *manifold))
+{
+    return retry_find_structure_with_solver(manifold, my_find_complete_hyperbolic_structure, residual);
+}
+
+SolutionType find_structure_steps::find_structure_with_solver(
+    Triangulation *manifold, SolutionType (*solver)(Triangulation *manifold, Boolean use_previous_solution))
+{
     double step_size = 0.5;
     manifold->approach_value = 1.5;
 
-    SolutionType result = structure_solver(manifold, FALSE);
+    SolutionType result = solver(manifold, FALSE);
     if (step_failed(result))
         return result;
     my_copy_solution(manifold, TRUE);
 
     while (manifold->approach_value >= 1.0) {
-        result = structure_solver(manifold, TRUE);
+        result = solver(manifold, TRUE);
         if (step_failed(result)) {
             if (step_size < 0.001) {
                 manifold->approach_value = 1.0;
@@ -68,13 +78,15 @@ SolutionType find_structure(Triangulation *manifold)
     return result;
 }
 
-int retry_find_structure(Triangulation *manifold, double (*residual)(Triangulation *manifold))
+int find_structure_steps::retry_find_structure_with_solver(
+    Triangulation *manifold, SolutionType (*solver)(Triangulation *manifold, Boolean use_previous_solution),
+    double (*residual)(Triangulation *manifold))
 {
     int retries = 0;
     // Written so that a residual that is not a number asks for another retry.
     while (!(residual(manifold) <= 1e-7) && retries < 30) {
         randomize_triangulation(manifold);
-        find_structure(manifold);
+        find_structure_with_solver(manifold, solver);
         retries++;
     }
     return retries;

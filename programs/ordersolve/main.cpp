@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "kernel.h"
+#include "cusps.h"
 #include "find_structure.h"
 #include "my_hyperbolic_structure.h"
 #include "my_volume.h"
@@ -46,6 +47,10 @@ int main(int argc, char *argv[])
         std::fclose(fp);
         return 0;
     }
+
+    // Before the row: a finite vertex that no structure fixes can give wrong
+    // volumes, which the row cannot tell apart from right ones.
+    report_free_finite_vertices(manifold);
 
     // Every singular edge, whatever its label; text that is no number gives 0,
     // infinite order.

@@ -6,9 +6,6 @@
 #include "my_hyperbolic_structure.h"
 #include "simplify_triangulation.h"
 
-SolutionType (*cell_solver)(Triangulation *manifold, Boolean use_previous_solution) =
-    my_find_complete_hyperbolic_structure;
-
 void set_labelled_orders(Triangulation *manifold, int k, int cell_value)
 {
     for (EdgeClass *edge : all_edge_classes(manifold))
@@ -18,11 +15,20 @@ void set_labelled_orders(Triangulation *manifold, int k, int cell_value)
 
 Boolean attempt_cell(Triangulation *manifold, int cell_value, double (*residual)(Triangulation *manifold))
 {
+    return cell_attempt_steps::attempt_cell_with_solver(manifold, cell_value, my_find_complete_hyperbolic_structure,
+                                                        residual);
+}
+
+Boolean cell_attempt_steps::attempt_cell_with_solver(Triangulation *manifold, int cell_value,
+                                                     SolutionType (*solver)(Triangulation *manifold,
+                                                                            Boolean use_previous_solution),
+                                                     double (*residual)(Triangulation *manifold))
+{
     randomize_triangulation(manifold);
 
     for (int k = 10; k >= 0; k--) {
         set_labelled_orders(manifold, k, cell_value);
-        cell_solver(manifold, k == 10 ? FALSE : TRUE);
+        solver(manifold, k == 10 ? FALSE : TRUE);
 
         if (manifold->solution_type[filled] != solution_geometric)
             return FALSE;

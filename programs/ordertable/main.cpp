@@ -6,6 +6,7 @@
 
 #include "kernel.h"
 #include "cell_attempt.h"
+#include "cusps.h"
 #include "my_hyperbolic_structure.h"
 #include "my_volume.h"
 #include "triangulation_text.h"
@@ -36,6 +37,10 @@ int main(int argc, char *argv[])
         std::fclose(fp);
         return 0;
     }
+
+    // Before the row: a finite vertex that no structure fixes can give wrong
+    // volumes, which the row cannot tell apart from right ones.
+    report_free_finite_vertices(manifold);
 
     std::printf("$%10s$", argv[1]);
     std::fflush(stdout);

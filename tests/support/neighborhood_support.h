@@ -20,7 +20,7 @@ constexpr double figure_eight_intercusp_distance = 1.6739764335716716;  // ln(16
 
 // The handle on a fixture of tests/data prepared as the shape-solver tests
 // prepare it (curves, orientation, solve, shortest bases); the fixture
-// itself is freed. NULL when the handle refuses it.
+// itself is freed. nullptr when the handle refuses it.
 CuspNeighborhoods *neighborhoods_of_fixture(const std::string &file_name);
 
 // Empty when every laid-out triangle of the handle's triangulation agrees

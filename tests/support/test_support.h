@@ -52,4 +52,12 @@ struct FormsScope {
     ~FormsScope() { kernel_forms = saved; }
 };
 
+// Installs test seams of a test's own for one scope and restores the
+// previous ones; the kernel then calls the operations of seams (kernel.h).
+struct SeamsScope {
+    const TestSeams *saved;
+    explicit SeamsScope(const TestSeams *seams) : saved(test_seams) { test_seams = seams; }
+    ~SeamsScope() { test_seams = saved; }
+};
+
 #endif

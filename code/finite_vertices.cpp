@@ -25,6 +25,35 @@ void merge_cusps(Triangulation *manifold);
 void set_real_cusps(Triangulation *manifold, Cusp *special_fake_cusp);
 void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedron *new_tet0);
 
+// The tube's frame. p and q are the ends of the drilled edge e of tet, r the
+// vertex after them and f the face that holds all three; nbr_tet lies across
+// f, where gluing takes f, p, q, r to ff, p1, q1, r1. edge0, edge1 and edge2
+// are tet's classes at the edges pq, qr and rp, o0, o1 and o2 their
+// orientations there. The new tetrahedra and the new edge class are filled
+// in by the steps that create them.
+struct TubeFrame {
+    Tetrahedron *tet;
+    VertexIndex p, q, r;
+    FaceIndex f;
+    Tetrahedron *nbr_tet;
+    Permutation gluing;
+    FaceIndex ff;
+    VertexIndex p1, q1, r1;
+    EdgeClass *edge0, *edge1, *edge2;
+    Orientation o0, o1, o2;
+    Tetrahedron *new_tet0, *new_tet1;
+    EdgeClass *new_edge;
+};
+
+// The steps of drill_tube, in the order it takes them.
+TubeFrame label_tube(Tetrahedron *tet, EdgeIndex e);
+void append_tube_records(Triangulation *manifold, TubeFrame *frame);
+void glue_tube_tetrahedra(const TubeFrame &frame);
+void take_tube_edge_classes(const TubeFrame &frame);
+void set_tube_cusps(const TubeFrame &frame);
+void glue_tube_into_face(const TubeFrame &frame);
+void carry_curves_through_tube(const TubeFrame &frame);
+
 // The permutation taking the four given vertices to 0, 1, 2, 3 in the given
 // images.
 Permutation taking(VertexIndex a, int a_image, VertexIndex b, int b_image, VertexIndex c, int c_image,
@@ -64,88 +93,133 @@ void remove_finite_vertices(Triangulation *manifold)
 // itself across faces 1 and 2.
 void finite_vertices_steps::drill_tube(Triangulation *manifold, Tetrahedron *tet, EdgeIndex e, Boolean creating_new_cusp)
 {
-    const VertexIndex p = one_vertex_at_edge[e];
-    const VertexIndex q = other_vertex_at_edge[e];
-    const VertexIndex r = remaining_face[q][p];
-    const FaceIndex f = remaining_face[p][q];
-    Tetrahedron *nbr_tet = tet->neighbor[f];
-    const Permutation gluing = tet->gluing[f];
-    const FaceIndex ff = evaluate_permutation(gluing, f);
-    // A face glued to itself would be written twice below.
-    if (nbr_tet == tet && ff == f)
+    TubeFrame frame = label_tube(tet, e);
+    append_tube_records(manifold, &frame);
+    glue_tube_tetrahedra(frame);
+    take_tube_edge_classes(frame);
+    set_tube_cusps(frame);
+    glue_tube_into_face(frame);
+    if (creating_new_cusp)
+        fill_the_closing_cusp(manifold, tet->cusp[frame.p]->matching_cusp, frame.new_tet0);
+    else
+        carry_curves_through_tube(frame);
+}
+
+namespace {
+
+// The frame's labels and the face's three classes; a face f glued to
+// itself, which the regluing would write twice, is fatal.
+TubeFrame label_tube(Tetrahedron *tet, EdgeIndex e)
+{
+    TubeFrame frame;
+    frame.tet = tet;
+    frame.p = one_vertex_at_edge[e];
+    frame.q = other_vertex_at_edge[e];
+    frame.r = remaining_face[frame.q][frame.p];
+    frame.f = remaining_face[frame.p][frame.q];
+    frame.nbr_tet = tet->neighbor[frame.f];
+    frame.gluing = tet->gluing[frame.f];
+    frame.ff = evaluate_permutation(frame.gluing, frame.f);
+    if (frame.nbr_tet == tet && frame.ff == frame.f)
         uFatalError("drill_tube", "finite_vertices");
-    const VertexIndex p1 = evaluate_permutation(gluing, p);
-    const VertexIndex q1 = evaluate_permutation(gluing, q);
-    const VertexIndex r1 = evaluate_permutation(gluing, r);
-    EdgeClass *edge0 = tet->edge_class[e];
-    EdgeClass *edge1 = tet->edge_class[edge_between_vertices[q][r]];
-    EdgeClass *edge2 = tet->edge_class[edge_between_vertices[r][p]];
-    const Orientation o0 = tet->edge_orientation[e];
-    const Orientation o1 = tet->edge_orientation[edge_between_vertices[q][r]];
-    const Orientation o2 = tet->edge_orientation[edge_between_vertices[r][p]];
+    frame.p1 = evaluate_permutation(frame.gluing, frame.p);
+    frame.q1 = evaluate_permutation(frame.gluing, frame.q);
+    frame.r1 = evaluate_permutation(frame.gluing, frame.r);
+    const EdgeIndex qr = edge_between_vertices[frame.q][frame.r];
+    const EdgeIndex rp = edge_between_vertices[frame.r][frame.p];
+    frame.edge0 = tet->edge_class[e];
+    frame.edge1 = tet->edge_class[qr];
+    frame.edge2 = tet->edge_class[rp];
+    frame.o0 = tet->edge_orientation[e];
+    frame.o1 = tet->edge_orientation[qr];
+    frame.o2 = tet->edge_orientation[rp];
+    return frame;
+}
 
-    Tetrahedron *new_tet0 = new_appended_tetrahedron(manifold);
-    Tetrahedron *new_tet1 = new_appended_tetrahedron(manifold);
-    EdgeClass *new_edge = my_new<EdgeClass>(1);
-    initialize_edge_class(new_edge);
-    insert_edge_class_before(new_edge, &manifold->edge_list_end);
+// The two tetrahedra at the end of the tetrahedron list, the class at the
+// end of the edge list.
+void append_tube_records(Triangulation *manifold, TubeFrame *frame)
+{
+    frame->new_tet0 = new_appended_tetrahedron(manifold);
+    frame->new_tet1 = new_appended_tetrahedron(manifold);
+    frame->new_edge = my_new<EdgeClass>(1);
+    initialize_edge_class(frame->new_edge);
+    insert_edge_class_before(frame->new_edge, &manifold->edge_list_end);
+}
 
+// The gluings among the new tetrahedra; new_tet0's faces 1 and 2 wait for
+// glue_tube_into_face.
+void glue_tube_tetrahedra(const TubeFrame &frame)
+{
     constexpr Permutation swap_1_2 = 0xD8;
     constexpr Permutation swap_0_1 = 0xE1;
-    Tetrahedron *const neighbors0[4] = {new_tet1, nbr_tet, tet, new_tet1};
-    Tetrahedron *const neighbors1[4] = {new_tet0, new_tet1, new_tet1, new_tet0};
+    Tetrahedron *const neighbors0[4] = {frame.new_tet1, frame.nbr_tet, frame.tet, frame.new_tet1};
+    Tetrahedron *const neighbors1[4] = {frame.new_tet0, frame.new_tet1, frame.new_tet1, frame.new_tet0};
     const Permutation gluings1[4] = {swap_1_2, swap_1_2, swap_1_2, swap_0_1};
     for (int k = 0; k < 4; k++) {
-        new_tet0->neighbor[k] = neighbors0[k];
-        new_tet1->neighbor[k] = neighbors1[k];
-        new_tet1->gluing[k] = gluings1[k];
+        frame.new_tet0->neighbor[k] = neighbors0[k];
+        frame.new_tet1->neighbor[k] = neighbors1[k];
+        frame.new_tet1->gluing[k] = gluings1[k];
     }
-    new_tet0->gluing[0] = swap_1_2;
-    new_tet0->gluing[3] = swap_0_1;
+    frame.new_tet0->gluing[0] = swap_1_2;
+    frame.new_tet0->gluing[3] = swap_0_1;
+}
 
-    EdgeClass *const classes0[6] = {edge1, edge1, edge0, edge2, edge0, edge0};
-    EdgeClass *const classes1[6] = {edge1, edge1, edge0, new_edge, edge0, edge0};
-    const Orientation orientations0[6] = {o1, o1, o0, o2, o0, o0};
-    const Orientation orientations1[6] = {o1, o1, o0, right_handed, o0, o0};
+// The new tetrahedra's edges take the classes of the face's edges (and
+// new_tet1's edge 3 the new class of order 1); the valences follow.
+void take_tube_edge_classes(const TubeFrame &frame)
+{
+    EdgeClass *const classes0[6] = {frame.edge1, frame.edge1, frame.edge0, frame.edge2, frame.edge0, frame.edge0};
+    EdgeClass *const classes1[6] = {frame.edge1, frame.edge1, frame.edge0, frame.new_edge, frame.edge0, frame.edge0};
+    const Orientation orientations0[6] = {frame.o1, frame.o1, frame.o0, frame.o2, frame.o0, frame.o0};
+    const Orientation orientations1[6] = {frame.o1, frame.o1, frame.o0, right_handed, frame.o0, frame.o0};
     for (int k = 0; k < 6; k++) {
-        new_tet0->edge_class[k] = classes0[k];
-        new_tet1->edge_class[k] = classes1[k];
-        new_tet0->edge_orientation[k] = orientations0[k];
-        new_tet1->edge_orientation[k] = orientations1[k];
+        frame.new_tet0->edge_class[k] = classes0[k];
+        frame.new_tet1->edge_class[k] = classes1[k];
+        frame.new_tet0->edge_orientation[k] = orientations0[k];
+        frame.new_tet1->edge_orientation[k] = orientations1[k];
     }
-    edge0->order += 6;
-    edge1->order += 4;
-    edge2->order += 1;
-    new_edge->order = 1;
-    new_edge->incident_tet = new_tet1;
-    new_edge->incident_edge_index = 3;
+    frame.edge0->order += 6;
+    frame.edge1->order += 4;
+    frame.edge2->order += 1;
+    frame.new_edge->order = 1;
+    frame.new_edge->incident_tet = frame.new_tet1;
+    frame.new_edge->incident_edge_index = 3;
+}
 
-    Cusp *const P = tet->cusp[p];
-    Cusp *const R = tet->cusp[r];
-    for (Tetrahedron *new_tet : {new_tet0, new_tet1}) {
+void set_tube_cusps(const TubeFrame &frame)
+{
+    Cusp *const P = frame.tet->cusp[frame.p];
+    Cusp *const R = frame.tet->cusp[frame.r];
+    for (Tetrahedron *new_tet : {frame.new_tet0, frame.new_tet1}) {
         new_tet->cusp[0] = new_tet->cusp[1] = new_tet->cusp[2] = P;
         new_tet->cusp[3] = R;
     }
+}
 
-    // Face f of tet now meets face 2 of new_tet0, face ff of nbr_tet face 1.
-    tet->neighbor[f] = new_tet0;
-    tet->gluing[f] = taking(f, 2, p, 0, q, 1, r, 3);
-    new_tet0->gluing[2] = inverse_permutation[tet->gluing[f]];
-    nbr_tet->neighbor[ff] = new_tet0;
-    nbr_tet->gluing[ff] = taking(ff, 1, p1, 0, q1, 2, r1, 3);
-    new_tet0->gluing[1] = inverse_permutation[nbr_tet->gluing[ff]];
+// Face f of tet now meets face 2 of new_tet0, face ff of nbr_tet face 1.
+void glue_tube_into_face(const TubeFrame &frame)
+{
+    Tetrahedron *tet = frame.tet;
+    Tetrahedron *nbr_tet = frame.nbr_tet;
+    tet->neighbor[frame.f] = frame.new_tet0;
+    tet->gluing[frame.f] = taking(frame.f, 2, frame.p, 0, frame.q, 1, frame.r, 3);
+    frame.new_tet0->gluing[2] = inverse_permutation[tet->gluing[frame.f]];
+    nbr_tet->neighbor[frame.ff] = frame.new_tet0;
+    nbr_tet->gluing[frame.ff] = taking(frame.ff, 1, frame.p1, 0, frame.q1, 2, frame.r1, 3);
+    frame.new_tet0->gluing[1] = inverse_permutation[nbr_tet->gluing[frame.ff]];
+}
 
-    if (creating_new_cusp) {
-        fill_the_closing_cusp(manifold, tet->cusp[p]->matching_cusp, new_tet0);
-        return;
-    }
-
-    // The peripheral curves run on through the tube.
+// The peripheral curves run on through the tube.
+void carry_curves_through_tube(const TubeFrame &frame)
+{
+    Tetrahedron *new_tet0 = frame.new_tet0;
+    Tetrahedron *new_tet1 = frame.new_tet1;
     for (int c = M; c <= L; c++)
         for (int h = 0; h < 2; h++) {
-            const int np = tet->curve[c][h][p][f];
-            const int nq = tet->curve[c][h][q][f];
-            const int nr = tet->curve[c][h][r][f];
+            const int np = frame.tet->curve[c][h][frame.p][frame.f];
+            const int nq = frame.tet->curve[c][h][frame.q][frame.f];
+            const int nr = frame.tet->curve[c][h][frame.r][frame.f];
             new_tet0->curve[c][h][0][2] = -np;
             new_tet0->curve[c][h][0][1] = np;
             new_tet0->curve[c][h][1][2] = -nq;
@@ -160,8 +234,6 @@ void finite_vertices_steps::drill_tube(Triangulation *manifold, Tetrahedron *tet
             new_tet1->curve[c][h][1][0] = nq;
         }
 }
-
-namespace {
 
 void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp)
 {

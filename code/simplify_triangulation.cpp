@@ -30,6 +30,7 @@
 #include "hyperbolic_structure.h"
 #include "simplify_triangulation.h"
 #include "tet_shapes.h"
+#include "tidy_peripheral_curves.h"
 #include "triangulations.h"
 
 namespace {
@@ -784,6 +785,11 @@ void basic_simplification(Triangulation *manifold)
             edge = where_to_resume;
         }
     }
+
+    // The moves may have looped a carried curve round a vertex of the cusp
+    // triangulation; a triangulation without curves (every program's) is
+    // left alone.
+    tidy_carried_peripheral_curves(manifold);
 
     if (kernel_forms->simplification_clears_structures)
         compute_CS_fudge_from_value(manifold);

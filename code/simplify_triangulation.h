@@ -71,9 +71,12 @@ void one_to_four(Tetrahedron *tet, int *num_tetrahedra_ptr, int new_cusp_index);
 
 // Simplification and random retriangulation.
 // easy_simplification, then random 4-4 moves (one rand draw per class
-// visited) until six passes in a row give it nothing to remove. The shared
-// form also first removes the hyperbolic structures, as randomize_triangulation
-// does, and last recomputes the Chern-Simons fudge.
+// visited) until six passes in a row give it nothing to remove; then, when
+// the triangulation carries peripheral curves, tidy_peripheral_curves, so
+// that each curve is homologous to what it was and has no loop round a
+// vertex of the cusp triangulation. The shared form also first removes the
+// hyperbolic structures, as randomize_triangulation does, and last
+// recomputes the Chern-Simons fudge.
 void basic_simplification(Triangulation *manifold);
 // Passes over the edge list removing classes of order 1 to 4 until a pass
 // removes none; TRUE when any was removed.

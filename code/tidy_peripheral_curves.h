@@ -10,7 +10,10 @@
 // curves traced afresh, combined so that each new curve is homologous to the
 // old one. Afterwards scratch set 0 holds the old curves (torus sheets
 // summed), set 1 the fresh ones, and every cusp's intersection_number the
-// old curves against the fresh.
+// old curves against the fresh. An orbifold cusp keeps its counts.
 void tidy_peripheral_curves(Triangulation *manifold);
+// The same when any tetrahedron carries a nonzero curve count; otherwise
+// nothing. Neither draws a random number.
+void tidy_carried_peripheral_curves(Triangulation *manifold);
 
 #endif

@@ -20,6 +20,7 @@
 #include "hand_built.h"
 #include "cusp_fixtures.h"
 #include "shape_pipeline.h"
+#include "simplify_triangulation.h"
 #include "shape_support.h"
 #include "tolerances.h"
 
@@ -294,7 +295,8 @@ TEST(ChernSimons, FillingsOfTheFigureEightKnotComplement)
     EXPECT_LT(off_half_integers(manifold->CS_value[ultimate]), 1e-10);
 
     // Another triangulation of the same manifold, its value set anew.
-    ASSERT_EQ(randomize_until_geometric(manifold), solution_geometric);
+    randomize_triangulation(manifold);
+    ASSERT_EQ(resolve_after_retriangulation(manifold), solution_geometric);
     set_CS_value(manifold, 0.0);
     CSReading c_again = value_after_filling(manifold, 5, 1);
     EXPECT_LT(off_half_integers(c_again.value - c.value), 1e-8);
@@ -329,8 +331,7 @@ TEST(ChernSimons, TheFudgeStaysUnknownSilently)
          }},
         {"the Gieseking manifold",
          [] {
-             Triangulation *manifold = new_gieseking();
-             solve_like_an_import(manifold);
+             Triangulation *manifold = as_imported(new_gieseking());
              return manifold;
          }},
         {"a filling (2, 4)",

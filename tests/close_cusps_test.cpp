@@ -33,8 +33,7 @@ namespace {
 // meridian) and its cusp counts from the curves' topologies.
 Triangulation *prepared_fixture(const std::string &name)
 {
-    Triangulation *manifold = fixture_by_name(name);
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(fixture_by_name(name));
     count_cusps(manifold);
     return manifold;
 }

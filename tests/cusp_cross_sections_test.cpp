@@ -247,7 +247,7 @@ TEST(CuspCrossSections, SolvedStructures)
         {"Gieseking",
          [] {
              Triangulation *manifold = new_gieseking();
-             solve_like_an_import(manifold, FALSE);
+             solve_in_real_form(manifold);
              return manifold;
          }},
         {"figure-eight grown", [] { return grown_fixture("F1.tri", 3, 4); }},
@@ -292,7 +292,7 @@ TEST(CuspCrossSections, TiltsAreTheOrbifoldSolversUpToOneScale)
         std::vector<double> orbifold_tilts;
         for (Tetrahedron *tet : all_tetrahedra(manifold))
             orbifold_tilts.insert(orbifold_tilts.end(), tet->tilt, tet->tilt + 4);
-        ASSERT_EQ(solve_like_an_import(manifold, FALSE), solution_geometric);
+        ASSERT_EQ(solve_in_real_form(manifold), solution_geometric);
         allocate_cross_sections(manifold);
         compute_cross_sections(manifold);
         compute_tilts(manifold);

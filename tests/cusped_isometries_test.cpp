@@ -204,7 +204,7 @@ TEST(CuspedIsometries, OneCuspedOctahedralManifold)
     Triangulation *first = new_octahedral_Klein_manifold(TRUE);
     Triangulation *second = new_octahedral_Klein_manifold(FALSE);
     for (Triangulation *manifold : {first, second})
-        solve_like_an_import(manifold, FALSE);
+        solve_in_real_form(manifold);
     IsometryList *with_itself = nullptr, *with_other = nullptr;
     ASSERT_EQ(compute_cusped_isometries(first, first, &with_itself, nullptr), result_ok);
     ASSERT_EQ(compute_cusped_isometries(first, second, &with_other, nullptr), result_ok);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "dedup_forms.h"
 #include "finite_vertices.h"
 #include "hyperbolic_structure.h"
+#include "triangulation_data.h"
 #include "orient.h"
 #include "peripheral_curves.h"
 #include "simplify_triangulation.h"
@@ -45,30 +47,25 @@ Triangulation *unsolved_oct2()
 }
 
 // A closed filling solved: a copy of it has its finite vertices removed (one
-// cusp, filled so that filling gives the closed manifold back) and is
-// solved, attempt after attempt, each removal drawing anew, until both
-// structures are geometric. A solve from a complete structure that is not
-// geometric is not taken, since the filled solution can then end positively
-// oriented on a wrong volume.
+// cusp, filled so that filling gives the closed manifold back), is solved
+// by the road after a retriangulation, and filled. The tube is drilled along
+// whichever edge the simplification left first, and the manifold so drilled
+// need not be hyperbolic: only from a geometric complete structure is the
+// filled one bound to be found.
 struct ClosedSolve {
+    SolutionType complete_type;
     SolutionType filled_type;
     double volume;
 };
 
-ClosedSolve solve_closed(Triangulation *closed, int attempts)
+ClosedSolve solve_closed(Triangulation *closed)
 {
-    ClosedSolve result = {solution_none, 0.0};
-    for (int attempt = 0; attempt < attempts; attempt++) {
-        Triangulation *manifold;
-        copy_triangulation(closed, &manifold);
-        remove_finite_vertices(manifold);
-        SolutionType complete_type = resolve_after_retriangulation(manifold);
-        SolutionType filled_type = do_Dehn_filling(manifold);
-        result = {filled_type, volume(manifold, nullptr)};
-        free_triangulation(manifold);
-        if (complete_type == solution_geometric && filled_type == solution_geometric)
-            return result;
-    }
+    Triangulation *manifold;
+    copy_triangulation(closed, &manifold);
+    remove_finite_vertices(manifold);
+    SolutionType complete_type = resolve_after_retriangulation(manifold);
+    ClosedSolve result = {complete_type, do_Dehn_filling(manifold), volume(manifold, nullptr)};
+    free_triangulation(manifold);
     return result;
 }
 
@@ -96,9 +93,17 @@ TEST(FillCusps, EveryCuspOfTheFigureEightKnotComplementGivesTheKnownVolume)
         EXPECT_EQ(closed->solution_type[filled], solution_none);
         EXPECT_EQ(invariant_faults(closed, take_baseline(closed)), "");
 
-        ClosedSolve solve = solve_closed(closed, 20);
-        EXPECT_EQ(solve.filled_type, solution_geometric) << c.m << " " << c.l;
-        EXPECT_NEAR(solve.volume, c.volume, coarse_solve_tolerance) << c.m << " " << c.l;
+        int from_geometric = 0;
+        for (int attempt = 0; attempt < 4; attempt++) {
+            ClosedSolve solve = solve_closed(closed);
+            if (solve.complete_type != solution_geometric)
+                continue;
+            from_geometric++;
+            EXPECT_TRUE(solve.filled_type == solution_geometric || solve.filled_type == solution_nongeometric)
+                << c.m << " " << c.l << " type " << solve.filled_type;
+            EXPECT_NEAR(solve.volume, c.volume, coarse_solve_tolerance) << c.m << " " << c.l;
+        }
+        EXPECT_GT(from_geometric, 0) << c.m << " " << c.l;
         free_triangulation(closed);
         free_triangulation(manifold);
     }
@@ -114,14 +119,8 @@ TEST(FillCusps, NonHyperbolicFillingsAreNeverGeometric)
         Triangulation *manifold = solved_fixture("F1.tri");
         set_filling(cusp_at(manifold, 0), slope[0], slope[1]);
         Triangulation *closed = fill_cusps(manifold, nullptr, "closed", TRUE);
-        for (int attempt = 0; attempt < 4; attempt++) {
-            Triangulation *copy;
-            copy_triangulation(closed, &copy);
-            remove_finite_vertices(copy);
-            resolve_after_retriangulation(copy);
-            EXPECT_NE(do_Dehn_filling(copy), solution_geometric) << slope[0] << " " << slope[1];
-            free_triangulation(copy);
-        }
+        for (int attempt = 0; attempt < 4; attempt++)
+            EXPECT_NE(solve_closed(closed).filled_type, solution_geometric) << slope[0] << " " << slope[1];
         free_triangulation(closed);
         free_triangulation(manifold);
     }
@@ -391,3 +390,48 @@ TEST(FillCusps, FatalErrors)
 }
 
 }  // namespace
+
+namespace {
+
+// The figure-eight knot complement filled at (5, 1), every cusp filled, as an
+// exchange record: nine tetrahedra and no cusps given.
+TriangulationData *closed_figure_eight_record()
+{
+    Triangulation *manifold = solved_fixture("F1.tri");
+    set_filling(cusp_at(manifold, 0), 5, 1);
+    Triangulation *closed = fill_cusps(manifold, nullptr, "closed", TRUE);
+    TriangulationData *data;
+    triangulation_to_data(closed, &data);
+    free_triangulation(closed);
+    free_triangulation(manifold);
+    return data;
+}
+
+}  // namespace
+
+// The import drills the closed manifold open and fills the new cusp along the
+// curve round the tube's mouth; the simplification after it must leave that
+// meridian unlooped, whatever the random moves were.
+TEST(FillCusps, AClosedFillingImportedGivesItsVolumeForEveryRandState)
+{
+    TriangulationData *data = closed_figure_eight_record();
+    EXPECT_EQ(data->num_tetrahedra, 9);
+    EXPECT_EQ(data->num_or_cusps + data->num_nonor_cusps, 0);
+    for (unsigned state = 0; state < 16; state++) {
+        SCOPED_TRACE("srand " + std::to_string(state));
+        std::srand(state);
+        Triangulation *manifold;
+        data_to_triangulation(data, &manifold);
+        ASSERT_NE(manifold, nullptr);
+        EXPECT_EQ(manifold->num_cusps, 1);
+        // The drilled tube's core is an edge of the triangulation, not the
+        // filled manifold's shortest geodesic, so the filled structure may
+        // keep a negatively oriented tetrahedron; its volume is still the
+        // closed manifold's.
+        const SolutionType type = manifold->solution_type[filled];
+        EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
+        EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892232, coarse_solve_tolerance);
+        free_triangulation(manifold);
+    }
+    free_triangulation_data(data);
+}

@@ -185,8 +185,7 @@ TEST(TwoPiIOn, CorrectlyRoundedTargets)
 
 TEST(ComputeGluingEquations, DerivativesMatchCentralDifferencesInTheComplexForm)
 {
-    Triangulation *f1 = read_fixture("F1.tri");
-    solve_like_an_import(f1);
+    Triangulation *f1 = as_imported(read_fixture("F1.tri"));
     expect_derivatives_match(f1, "F1 complete");
     fill_first_cusp(f1, 2.0, 3.0);
     expect_derivatives_match(f1, "F1 filled (2, 3)");
@@ -227,8 +226,7 @@ TEST(ComputeGluingEquations, DerivativesMatchCentralDifferencesInTheRealForm)
     expect_derivatives_match(oct2, "OCT2, orientation unknown");
     free_triangulation(oct2);
 
-    Triangulation *gieseking = new_gieseking();
-    solve_like_an_import(gieseking);
+    Triangulation *gieseking = as_imported(new_gieseking());
     ASSERT_EQ(gieseking->orientability, nonorientable);
     expect_derivatives_match(gieseking, "Gieseking");
     fill_first_cusp(gieseking, 2.0, 0.0);
@@ -238,8 +236,7 @@ TEST(ComputeGluingEquations, DerivativesMatchCentralDifferencesInTheRealForm)
 
 TEST(ComputeGluingEquations, RightHandSides)
 {
-    Triangulation *manifold = read_fixture("F1.tri");
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(read_fixture("F1.tri"));
     scatter_shapes(manifold);
     EdgeClass *edge0 = edge_class_at(manifold, 0);
     EdgeClass *edge1 = edge_class_at(manifold, 1);

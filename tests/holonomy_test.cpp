@@ -26,8 +26,7 @@ const Complex regular = {0.5, 0.8660254037844386};
 // The fixture with its curves, oriented, every tetrahedron at z0.
 Triangulation *with_shapes(const std::string &file_name, Complex z0)
 {
-    Triangulation *manifold = read_fixture(file_name);
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(read_fixture(file_name));
     set_all_tet_shapes(manifold, z0);
     return manifold;
 }

@@ -61,8 +61,7 @@ int cross_sections_left(Triangulation *manifold)
 
 Triangulation *solved_gieseking()
 {
-    Triangulation *manifold = new_gieseking();
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(new_gieseking());
     return manifold;
 }
 

@@ -42,8 +42,7 @@ const Complex regular = {0.5, 0.8660254037844386};
 
 Triangulation *solved_gieseking()
 {
-    Triangulation *manifold = new_gieseking();
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(new_gieseking());
     return manifold;
 }
 
@@ -179,8 +178,7 @@ TEST(FindCompleteHyperbolicStructure, TheRealFormGivesTheSameStructure)
 
 TEST(FindCompleteHyperbolicStructure, EveryCuspGetsItsFillingBack)
 {
-    Triangulation *manifold = read_triangulation_text(oct2_text);
-    solve_like_an_import(manifold);
+    Triangulation *manifold = as_imported(read_triangulation_text(oct2_text));
     Cusp *cusp0 = find_cusp(manifold, 0);
     Cusp *cusp1 = find_cusp(manifold, 1);
     fill(cusp1, 3.0, -2.0);
@@ -609,8 +607,9 @@ TEST(FindCompleteHyperbolicStructure, ARandomRetriangulationKeepsVolumeAndModuli
         if (s.moduli.empty())
             continue;
         Triangulation *manifold = s.build();
-        for (int round = 0; round < 3; round++) {
-            ASSERT_EQ(randomize_until_geometric(manifold), solution_geometric) << s.name;
+        for (int round = 0; round < 20; round++) {
+            randomize_triangulation(manifold);
+            ASSERT_EQ(resolve_after_retriangulation(manifold), solution_geometric) << s.name << ", round " << round;
             ASSERT_EQ(manifold->orientability, oriented);
             EXPECT_NEAR(volume(manifold, nullptr), s.volume, s.tolerance) << s.name << ", round " << round;
             for (size_t k = 0; k < s.moduli.size(); k++) {

@@ -335,9 +335,7 @@ TEST_P(SubdivisionWithoutFiniteVertices, IsTheManifoldAgain)
         EXPECT_EQ(new_cusps[k]->intersection_number[L][M], old_cusps[k]->intersection_number[L][M]);
     }
 
-    ASSERT_EQ(resolve_after_retriangulation(new_triangulation) == solution_geometric ||
-                  randomize_until_geometric(new_triangulation) == solution_geometric,
-              true);
+    ASSERT_EQ(resolve_after_retriangulation(new_triangulation), solution_geometric);
     EXPECT_NEAR(volume(new_triangulation, nullptr), c.volume, resolved_value_tolerance);
     free_triangulation(new_triangulation);
     free_triangulation(old_triangulation);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -244,4 +245,65 @@ TEST(TidyPeripheralCurves, HolonomiesAreKept)
                 expect_same_numbers(numbers_of(cusp), form[n++]);
             free_triangulation(manifold);
         }
+}
+
+// A cusp whose link is a sphere with cone points has no basis to rebuild:
+// tidying leaves its counts as they were (here loops round every edge end,
+// consistent on every face).
+TEST(TidyPeripheralCurves, OrbifoldCuspsKeepTheirCounts)
+{
+    Triangulation *manifold = read_fixture("folded_tetrahedron.tri");
+    for (Cusp *cusp : all_cusps(manifold))
+        ASSERT_FALSE(cusp->is_finite);
+    add_loops_round_every_edge(manifold);
+    const std::vector<int> before = curve_counts(manifold);
+    ASSERT_NE(std::count(before.begin(), before.end(), 0), static_cast<long>(before.size()));
+    tidy_peripheral_curves(manifold);
+    for (Cusp *cusp : all_cusps(manifold))
+        EXPECT_EQ(cusp->topology, cusp_topology_unknown);
+    EXPECT_EQ(curve_counts(manifold), before);
+    free_triangulation(manifold);
+}
+
+// What ends every simplification: with curves, the tidying, which draws no
+// random number; without, nothing at all (not even the cusps' topologies
+// are found), so a program's triangulation and its draws are as they were.
+TEST(TidyCarriedPeripheralCurves, DrawsNothingAndLeavesATriangulationWithoutCurvesAlone)
+{
+    Triangulation *with_curves = read_fixture("F1.tri");
+    peripheral_curves(with_curves);
+    grow_by_two_to_three(with_curves, 12, 3);
+    EXPECT_EQ(count_rand_draws([with_curves] { tidy_carried_peripheral_curves(with_curves); }), 0);
+    EXPECT_EQ(first_cusp(with_curves)->topology, torus_cusp);
+
+    Triangulation *without_curves = read_fixture("F1.tri");
+    grow_by_two_to_three(without_curves, 12, 3);
+    const std::string gluings = gluing_fingerprint(without_curves);
+    EXPECT_EQ(count_rand_draws([without_curves] { tidy_carried_peripheral_curves(without_curves); }), 0);
+    EXPECT_EQ(first_cusp(without_curves)->topology, cusp_topology_unknown);
+    const std::vector<int> counts = curve_counts(without_curves);
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), 0), static_cast<long>(counts.size()));
+    EXPECT_EQ(gluing_fingerprint(without_curves), gluings);
+    free_triangulation(without_curves);
+    free_triangulation(with_curves);
+}
+
+// The same triangulation simplified with and without curves: the same draws
+// and the same gluings, the curves only tidied.
+TEST(TidyCarriedPeripheralCurves, SimplificationDrawsAndMovesAlikeWithAndWithoutCurves)
+{
+    Triangulation *manifolds[2];
+    int draws[2];
+    for (int with = 0; with < 2; with++) {
+        manifolds[with] = read_fixture("whitehead.tri");
+        if (with)
+            peripheral_curves(manifolds[with]);
+        grow_by_two_to_three(manifolds[with], 10, 7);
+        Triangulation *manifold = manifolds[with];
+        draws[with] = count_rand_draws([manifold] { basic_simplification(manifold); });
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+    EXPECT_EQ(gluing_fingerprint(manifolds[0]), gluing_fingerprint(manifolds[1]));
+    for (Triangulation *manifold : manifolds)
+        free_triangulation(manifold);
 }

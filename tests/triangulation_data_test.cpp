@@ -175,8 +175,6 @@ TEST(ExchangeRecord, AFiniteVertexIsRemovedOnImport)
     EXPECT_EQ(count_finite_vertices(copy), 0);
     EXPECT_EQ(count_the_cusps(copy), 1);
     EXPECT_EQ(first_homology(copy), "Z");
-    if (copy->solution_type[complete] != solution_geometric)
-        randomize_until_geometric(copy);
     EXPECT_EQ(copy->solution_type[complete], solution_geometric);
     EXPECT_NEAR(volume(copy, nullptr), figure_eight_volume, resolved_value_tolerance);
     free_triangulation(copy);

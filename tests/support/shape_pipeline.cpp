@@ -1,13 +1,14 @@
 #include "shape_pipeline.h"
 
+#include <cstring>
+
 #include "hyperbolic_structure.h"
 #include "move_helpers.h"
 #include "orient.h"
 #include "peripheral_curves.h"
-#include "shortest_cusp_basis.h"
-#include "simplify_triangulation.h"
 #include "test_support.h"
-#include "move_helpers.h"
+#include "triangulation_data.h"
+#include "triangulations.h"
 
 const char *const oct2_text = "% ulk\n"
                               "two cusps\n"
@@ -17,51 +18,56 @@ const char *const oct2_text = "% ulk\n"
                               " 4 0 1.000 1vx 2vx 3xv 4vu\n"
                               "\n";
 
-SolutionType solve_like_an_import(Triangulation *manifold, Boolean orient_it)
+Triangulation *as_imported(Triangulation *manifold)
+{
+    TriangulationData *data;
+    triangulation_to_data(manifold, &data);
+    free_triangulation(manifold);
+    data->orientability = orientability_unknown;
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        std::memset(data->tetrahedron_data[t].curve, 0, sizeof data->tetrahedron_data[t].curve);
+    Triangulation *result;
+    data_to_triangulation(data, &result);
+    free_triangulation_data(data);
+    return result;
+}
+
+SolutionType solve_in_real_form(Triangulation *manifold)
 {
     peripheral_curves(manifold);
-    if (orient_it) {
-        orient(manifold);
-        if (manifold->orientability == oriented)
-            fix_peripheral_orientations(manifold);
-    }
-    SolutionType type = find_complete_hyperbolic_structure(manifold);
-    if (orient_it && (type == solution_geometric || type == solution_nongeometric))
-        install_shortest_bases(manifold);
-    return type;
+    return find_complete_hyperbolic_structure(manifold);
 }
+
+namespace {
+
+Triangulation *solved(Triangulation *manifold, Boolean orient_it)
+{
+    if (manifold == nullptr)
+        return nullptr;
+    if (orient_it)
+        return as_imported(manifold);
+    solve_in_real_form(manifold);
+    return manifold;
+}
+
+}  // namespace
 
 Triangulation *solved_fixture(const std::string &file_name, Boolean orient_it)
 {
-    Triangulation *manifold = read_fixture(file_name);
-    if (manifold != nullptr)
-        solve_like_an_import(manifold, orient_it);
-    return manifold;
+    return solved(read_fixture(file_name), orient_it);
 }
 
 Triangulation *solved_text(const std::string &text, Boolean orient_it)
 {
-    Triangulation *manifold = read_triangulation_text(text);
-    if (manifold != nullptr)
-        solve_like_an_import(manifold, orient_it);
-    return manifold;
+    return solved(read_triangulation_text(text), orient_it);
 }
 
 SolutionType resolve_after_retriangulation(Triangulation *manifold)
 {
     orient(manifold);
-    fix_peripheral_orientations(manifold);
+    if (manifold->orientability == oriented)
+        fix_peripheral_orientations(manifold);
     return find_complete_hyperbolic_structure(manifold);
-}
-
-SolutionType randomize_until_geometric(Triangulation *manifold, int max_tries)
-{
-    SolutionType type = solution_none;
-    for (int k = 0; k < max_tries && type != solution_geometric; k++) {
-        randomize_triangulation(manifold);
-        type = resolve_after_retriangulation(manifold);
-    }
-    return type;
 }
 
 Triangulation *grown_fixture(const std::string &file_name, int moves, unsigned seed)

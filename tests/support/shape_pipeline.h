@@ -1,7 +1,6 @@
-// The road of a triangulation to its shape-parameter structure, as the
-// import of an exchange record takes it: peripheral curves, orientation
-// with right-handed peripheral bases, the complete structure, and the
-// shortest bases when it is geometric or nongeometric.
+// The roads of a triangulation to its shape-parameter structure: the
+// kernel's own import of its gluings and cusps, or fresh curves and a solve
+// with the orientation left unknown; and the road after a retriangulation.
 
 #ifndef SHAPE_PIPELINE_H
 #define SHAPE_PIPELINE_H
@@ -10,22 +9,27 @@
 
 #include "kernel.h"
 
-// Each step after the curves; with orient_it FALSE the orientation stays
-// unknown, so that the solver takes its real form.
-SolutionType solve_like_an_import(Triangulation *manifold, Boolean orient_it = TRUE);
-// readTriangulation of tests/data/<file_name> (or text), then the above.
+// The triangulation as data_to_triangulation builds it from an exchange
+// record of its gluings and cusps, with no curves given and its orientation
+// unknown: fresh curves, finite vertices removed, oriented with right-handed
+// bases where it can be, its structures solved and, when the complete one is
+// geometric or nongeometric, its shortest bases. The record is exported
+// from manifold, which is freed.
+Triangulation *as_imported(Triangulation *manifold);
+// Fresh curves and the complete structure, the orientation left unknown, so
+// that the solver takes its real form.
+SolutionType solve_in_real_form(Triangulation *manifold);
+// readTriangulation of tests/data/<file_name> (or text), then as_imported, or
+// with orient_it FALSE solve_in_real_form.
 Triangulation *solved_fixture(const std::string &file_name, Boolean orient_it = TRUE);
 Triangulation *solved_text(const std::string &text, Boolean orient_it = TRUE);
 
-// After a retriangulation, whose moves carry the curves: orients the new
-// tetrahedra (which brings every curve onto the right-handed sheet), makes
-// the bases right-handed and solves the complete structure again.
+// The road after a retriangulation, whose moves carry the curves (and
+// whose simplification tidies them): orients the tetrahedra (which brings
+// every curve onto the right-handed sheet), makes the bases right-handed
+// when oriented, and solves the complete structure again. Nothing else is
+// needed for the true complete structure.
 SolutionType resolve_after_retriangulation(Triangulation *manifold);
-// Random retriangulations, each solved again, until one is geometric or
-// max_tries have been made. From the regular start Newton's method can also
-// end on the mirror image's solution, whose tetrahedra are all negatively
-// oriented.
-SolutionType randomize_until_geometric(Triangulation *manifold, int max_tries = 20);
 
 // A fixture with its curves, grown by up to `moves` 2-3 moves (the test
 // support's own generator, seeded), then solved again as above.

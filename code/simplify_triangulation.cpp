@@ -299,7 +299,7 @@ void carry_positions_three_to_two(const ThreeToTwoFrame &frame);
 // The cancellation's frame. tet[0] and tet[1] are the pillow round the removed
 // edge, whose ends are v[k][0] and v[k][1] in tet[k]; they meet across tet[0]'s
 // faces v[0][2] and v[0][3], and v[1][k] is the image of v[0][k] there.
-// orientation[k] is tet[k]'s orientation relative to tet[0], 0 or 1.
+// orientation[k] is tet[k]'s orientation relative to tet[0]: right_handed or left_handed.
 // outer_edge[k] is the class of tet[k]'s edge opposite the removed one;
 // outer_edge[1] is absorbed into outer_edge[0]. delta[c][j][h] counts the
 // strands of curve c on sheet h that move at end j of the absorbed edge.
@@ -307,7 +307,7 @@ struct CancellationFrame {
     EdgeClass *edge;
     Tetrahedron *tet[2];
     VertexIndex v[2][4];
-    int orientation[2];
+    Orientation orientation[2];
     EdgeClass *outer_edge[2];
     int delta[2][2][2];
 };
@@ -1235,12 +1235,12 @@ CancellationFrame label_cancellation(EdgeClass *edge)
     tet[0] = edge->incident_tet;
     label_from_edge(edge->incident_edge_index, v[0]);
     std::swap(v[0][2], v[0][3]);  // the other way round from the 3-2 move
-    frame.orientation[0] = 0;
+    frame.orientation[0] = right_handed;
     tet[1] = tet[0]->neighbor[v[0][2]];
     Permutation g = tet[0]->gluing[v[0][2]];
     for (int k = 0; k < 4; k++)
         v[1][k] = evaluate_permutation(g, v[0][k]);
-    frame.orientation[1] = even_gluing(g) ? 1 - frame.orientation[0] : frame.orientation[0];
+    frame.orientation[1] = even_gluing(g) ? opposite_orientation(frame.orientation[0]) : frame.orientation[0];
     for (int k = 0; k < 2; k++)
         frame.outer_edge[k] = tet[k]->edge_class[edge_between_vertices[v[k][2]][v[k][3]]];
     return frame;
@@ -1339,7 +1339,7 @@ PositionedTet absorbed_edge_start(const CancellationFrame &frame)
     p0.left_face = frame.v[1][0];
     p0.right_face = frame.v[1][3];
     p0.bottom_face = frame.v[1][2];
-    p0.orientation = frame.orientation[1] == 0 ? right_handed : left_handed;
+    p0.orientation = frame.orientation[1];
     return p0;
 }
 

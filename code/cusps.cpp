@@ -5,6 +5,8 @@
 // cusp list holds one record per class in the order in which the classes
 // were first met.
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "kernel.h"
@@ -19,15 +21,79 @@ struct IdealVertex {
 
 // The list position of tet, counted from 1 as the text format numbers
 // tetrahedra.
-int tetrahedron_number(Triangulation *manifold, Tetrahedron *tet)
+// The link of one vertex class, counted from the gluings: doubled_euler is
+// twice V - E + F of the link (2 per edge end, -1 per corner, as in
+// compute_cusp_Euler_characteristics), num_cone_points the singular edge
+// ends at the class, and the first corner is met in list order, tetrahedra
+// numbered from 1 (0 while none is met).
+struct VertexLink {
+    Cusp *cusp;
+    int doubled_euler;
+    int num_cone_points;
+    int first_tet_number;
+    VertexIndex first_vertex;
+};
+
+bool link_precedes(const VertexLink &a, const VertexLink &b)
 {
-    int number = 0;
-    for (Tetrahedron *candidate : all_tetrahedra(manifold)) {
-        number++;
-        if (candidate == tet)
-            break;
+    return std::less<Cusp *>()(a.cusp, b.cusp);
+}
+
+VertexLink *find_vertex_link(VertexLink *links, int num_links, Cusp *cusp)
+{
+    VertexLink key = {cusp, 0, 0, 0, 0};
+    VertexLink *found = std::lower_bound(links, links + num_links, key, link_precedes);
+    return found != links + num_links && found->cusp == cusp ? found : nullptr;
+}
+
+// One pass over the tetrahedra and one over the edge classes, the links
+// sorted by cusp so that each corner finds its own: linear in the size of
+// the triangulation however many vertex classes it has. Reads only.
+VertexLink *count_vertex_links(Triangulation *manifold, int *num_links)
+{
+    int count = 0;
+    for ([[maybe_unused]] Cusp *cusp : all_cusps(manifold))
+        count++;
+    VertexLink *links = my_new<VertexLink>(count > 0 ? count : 1);
+    *num_links = 0;
+    for (Cusp *cusp : all_cusps(manifold))
+        links[(*num_links)++] = {cusp, 0, 0, 0, 0};
+    std::sort(links, links + *num_links, link_precedes);
+
+    int tet_number = 0;
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
+        tet_number++;
+        for (VertexIndex v = 0; v < 4; v++) {
+            VertexLink *link = find_vertex_link(links, *num_links, tet->cusp[v]);
+            if (link == nullptr)
+                continue;
+            link->doubled_euler -= 1;
+            if (link->first_tet_number == 0) {
+                link->first_tet_number = tet_number;
+                link->first_vertex = v;
+            }
+        }
     }
-    return number;
+    for (EdgeClass *edge : all_edge_classes(manifold)) {
+        EdgeIndex e = edge->incident_edge_index;
+        const VertexIndex ends[2] = {one_vertex_at_edge[e], other_vertex_at_edge[e]};
+        for (VertexIndex end : ends) {
+            VertexLink *link = find_vertex_link(links, *num_links, edge->incident_tet->cusp[end]);
+            if (link == nullptr)
+                continue;
+            link->doubled_euler += 2;
+            if (edge->is_singular)
+                link->num_cone_points++;
+        }
+    }
+    return links;
+}
+
+// Only a sphere has Euler characteristic 2; fewer than three cone points
+// hold no vertex in place.
+bool link_is_free(const VertexLink &link)
+{
+    return link.doubled_euler == 4 && link.num_cone_points < 3;
 }
 
 // Gives every vertex class without a cusp its own, in list order, with the
@@ -172,50 +238,43 @@ void compute_cusp_Euler_characteristics(Triangulation *manifold)
 
 Boolean is_free_finite_vertex(Triangulation *manifold, Cusp *cusp, int *num_cone_points)
 {
-    // Doubled V - E + F of the link, as in compute_cusp_Euler_characteristics:
-    // 2 per edge end, -1 per corner. Only a sphere has Euler characteristic 2.
-    int doubled_euler = 0;
-    *num_cone_points = 0;
-    for (EdgeClass *edge : all_edge_classes(manifold)) {
-        EdgeIndex e = edge->incident_edge_index;
-        const VertexIndex ends[2] = {one_vertex_at_edge[e], other_vertex_at_edge[e]};
-        for (VertexIndex end : ends)
-            if (edge->incident_tet->cusp[end] == cusp) {
-                doubled_euler += 2;
-                if (edge->is_singular)
-                    (*num_cone_points)++;
-            }
-    }
-    for (Tetrahedron *tet : all_tetrahedra(manifold))
-        for (int v = 0; v < 4; v++)
-            if (tet->cusp[v] == cusp)
-                doubled_euler -= 1;
-    return (doubled_euler == 4 && *num_cone_points < 3) ? TRUE : FALSE;
+    int num_links;
+    VertexLink *links = count_vertex_links(manifold, &num_links);
+    const VertexLink *link = find_vertex_link(links, num_links, cusp);
+    *num_cone_points = link != nullptr ? link->num_cone_points : 0;
+    Boolean is_free = link != nullptr && link_is_free(*link) ? TRUE : FALSE;
+    my_free(links);
+    return is_free;
 }
 
 void report_free_finite_vertices(Triangulation *manifold)
 {
-    int num_free = 0, num_cone_points;
-    for (Cusp *cusp : all_cusps(manifold))
-        if (is_free_finite_vertex(manifold, cusp, &num_cone_points))
+    int num_links;
+    VertexLink *links = count_vertex_links(manifold, &num_links);
+    int num_free = 0;
+    for (int k = 0; k < num_links; k++)
+        if (link_is_free(links[k]))
             num_free++;
-    if (num_free == 0)
+    if (num_free == 0) {
+        my_free(links);
         return;
+    }
 
     // Built whole, then handed to uAcknowledge like every other kernel notice.
     std::string message = "warning: free finite ";
     message += num_free == 1 ? "vertex (" : "vertices (";
     const char *separator = "";
     for (Cusp *cusp : all_cusps(manifold)) {
-        Tetrahedron *tet;
-        VertexIndex v;
-        if (!is_free_finite_vertex(manifold, cusp, &num_cone_points) || !first_vertex_at_cusp(manifold, cusp, &tet, &v))
+        const VertexLink *link = find_vertex_link(links, num_links, cusp);
+        if (link == nullptr || !link_is_free(*link) || link->first_tet_number == 0)
             continue;
         message += separator;
-        message += "vertex " + std::to_string(v) + " of tetrahedron " + std::to_string(tetrahedron_number(manifold, tet)) +
-                   ", " + std::to_string(num_cone_points) + (num_cone_points == 1 ? " cone point" : " cone points");
+        message += "vertex " + std::to_string(link->first_vertex) + " of tetrahedron " +
+                   std::to_string(link->first_tet_number) + ", " + std::to_string(link->num_cone_points) +
+                   (link->num_cone_points == 1 ? " cone point" : " cone points");
         separator = "; ";
     }
+    my_free(links);
     message += "): volumes may be wrong";
     uAcknowledge(message.c_str());
 }

@@ -380,6 +380,11 @@ const RefusalCase refusal_cases[] = {
          d->orientability = orientability_unknown;
      }},
     {"counts just past the bound", [](TriangulationData *d) { scale_curves(d, largest_allowed_factor(d) + 1); }},
+    // Given curves keep the given topology. Accepted until now as an
+    // oriented manifold with a Klein-bottle cusp, and a fatal error of the
+    // solver.
+    {"the torus given as a Klein bottle", [](TriangulationData *d) { d->cusp_data[0].topology = Klein_bottle_cusp; }},
+    {"a topology the structure cannot take", [](TriangulationData *d) { d->cusp_data[0].topology = cusp_topology_unknown; }},
 };
 
 class ExchangeRecordRefusal : public ::testing::TestWithParam<RefusalCase> {};

@@ -8,6 +8,7 @@
 // triangulation.
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -535,20 +536,24 @@ Boolean curves_are_given(const TriangulationData *data)
     return FALSE;
 }
 
-// Given curves keep the given topologies, which the structure then reads:
-// each cusp a torus or a Klein bottle (the only cusps the shape-parameter
-// structure takes), a torus exactly when its vertex link is orientable.
-// Without curves the import traces new ones, and with them the topologies.
-// The indices are sound by now; a face that its neighbour does not glue back
-// by the inverse is passed over, for the fatal check of the built gluings.
-Boolean cusp_topologies_match_links(const TriangulationData *data)
+// What the structure reads of the given cusps fits their vertex links: the
+// fillings are finite, and l is 0 wherever the link is not orientable (a
+// Klein bottle). Given curves also keep the given topologies: each cusp a
+// torus or a Klein bottle (the only cusps the shape-parameter structure
+// takes), a torus exactly when its link is orientable; without curves the
+// import traces new ones, and with them the topologies. The indices are
+// sound by now; a face that its neighbour does not glue back by the inverse
+// is passed over, for the fatal check of the built gluings.
+Boolean cusps_fit_their_links(const TriangulationData *data)
 {
-    if (!curves_are_given(data))
-        return TRUE;
-    for (int k = 0; k < data->num_or_cusps + data->num_nonor_cusps; k++)
-        if (data->cusp_data[k].topology != torus_cusp && data->cusp_data[k].topology != Klein_bottle_cusp)
+    const Boolean curves_given = curves_are_given(data);
+    for (int k = 0; k < data->num_or_cusps + data->num_nonor_cusps; k++) {
+        const CuspData *cusp = &data->cusp_data[k];
+        if (!std::isfinite(cusp->m) || !std::isfinite(cusp->l))
             return FALSE;
-
+        if (curves_given && cusp->topology != torus_cusp && cusp->topology != Klein_bottle_cusp)
+            return FALSE;
+    }
     const int num_vertices = 4 * data->num_tetrahedra;
     SheetForest forest = {my_new<int>(num_vertices), my_new<int>(num_vertices), my_new<int>(num_vertices),
                           my_new<Boolean>(num_vertices)};
@@ -572,9 +577,13 @@ Boolean cusp_topologies_match_links(const TriangulationData *data)
     Boolean sound = TRUE;
     for (int x = 0; x < num_vertices && sound; x++) {
         const int index = data->tetrahedron_data[x / 4].cusp_index[x % 4];
+        if (index < 0)
+            continue;
+        const CuspData *cusp = &data->cusp_data[index];
         int sheet;
-        if (index >= 0 && forest.one_sided[sheet_root(forest, x, &sheet)] !=
-                              (data->cusp_data[index].topology == Klein_bottle_cusp ? TRUE : FALSE))
+        const Boolean one_sided = forest.one_sided[sheet_root(forest, x, &sheet)];
+        if ((one_sided && cusp->l != 0.0) ||
+            (curves_given && one_sided != (cusp->topology == Klein_bottle_cusp ? TRUE : FALSE)))
             sound = FALSE;
     }
     my_free(forest.one_sided);
@@ -671,7 +680,7 @@ Boolean data_describes_triangulation(const TriangulationData *data)
     // Without cusps the record's cusp indices and curves are not read.
     if (data->num_or_cusps + data->num_nonor_cusps == 0)
         return TRUE;
-    if (!cusp_topologies_are_sound(data) || !cusp_indices_are_sound(data) || !cusp_topologies_match_links(data))
+    if (!cusp_topologies_are_sound(data) || !cusp_indices_are_sound(data) || !cusps_fit_their_links(data))
         return FALSE;
     if (!curve_total_is_bounded(data) || !counts_only_on_sides(data))
         return FALSE;

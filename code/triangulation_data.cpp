@@ -8,6 +8,7 @@
 // triangulation.
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -467,6 +468,131 @@ Boolean cusp_indices_are_sound(const TriangulationData *data)
     return sound;
 }
 
+// The neighbour across face f of tetrahedron t glues it back by the inverse.
+Boolean glued_back(const TriangulationData *data, int t, int f)
+{
+    const int *g = data->tetrahedron_data[t].gluing[f];
+    const TetrahedronData *nbr_data = &data->tetrahedron_data[data->tetrahedron_data[t].neighbor_index[f]];
+    return nbr_data->neighbor_index[g[f]] == t &&
+                   permutation_from_images(nbr_data->gluing[g[f]]) == inverse_permutation[permutation_from_images(g)]
+               ? TRUE
+               : FALSE;
+}
+
+// The corner triangles of the tetrahedron vertices 4 t + v, each with the
+// sheet of its tetrahedron, joined across the faces: a strand keeps its sheet
+// across an odd gluing and changes it across an even one. A forest over the
+// vertices, each with its sheet relative to its parent; a class whose
+// gluings disagree about a vertex's sheet has a non-orientable link.
+struct SheetForest {
+    int *parent;
+    int *relative_sheet;  // 0 or 1
+    int *size;            // by root
+    Boolean *one_sided;   // by root: the class's link is non-orientable
+};
+
+// The root of x, with x's sheet relative to it in *sheet.
+int sheet_root(const SheetForest &forest, int x, int *sheet)
+{
+    *sheet = 0;
+    while (forest.parent[x] != x) {
+        *sheet ^= forest.relative_sheet[x];
+        x = forest.parent[x];
+    }
+    return x;
+}
+
+// The vertex x on its sheet meets y on the other sheet when change is 1.
+void join_sheets(const SheetForest &forest, int x, int y, int change)
+{
+    int x_sheet, y_sheet;
+    int a = sheet_root(forest, x, &x_sheet);
+    int b = sheet_root(forest, y, &y_sheet);
+    if (a == b) {
+        if ((x_sheet ^ y_sheet) != change)
+            forest.one_sided[a] = TRUE;
+        return;
+    }
+    if (forest.size[a] > forest.size[b]) {
+        int root = a;
+        a = b;
+        b = root;
+    }
+    forest.parent[a] = b;
+    forest.relative_sheet[a] = x_sheet ^ y_sheet ^ change;
+    forest.size[b] += forest.size[a];
+    forest.one_sided[b] = forest.one_sided[b] || forest.one_sided[a] ? TRUE : FALSE;
+}
+
+Boolean curves_are_given(const TriangulationData *data)
+{
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (int v = 0; v < 4; v++)
+                    for (int f = 0; f < 4; f++)
+                        if (data->tetrahedron_data[t].curve[c][h][v][f] != 0)
+                            return TRUE;
+    return FALSE;
+}
+
+// What the structure reads of the given cusps fits their vertex links: the
+// fillings are finite, and l is 0 wherever the link is not orientable (a
+// Klein bottle). Given curves also keep the given topologies: each cusp a
+// torus or a Klein bottle (the only cusps the shape-parameter structure
+// takes), a torus exactly when its link is orientable; without curves the
+// import traces new ones, and with them the topologies. The indices are
+// sound by now; a face that its neighbour does not glue back by the inverse
+// is passed over, for the fatal check of the built gluings.
+Boolean cusps_fit_their_links(const TriangulationData *data)
+{
+    const Boolean curves_given = curves_are_given(data);
+    for (int k = 0; k < data->num_or_cusps + data->num_nonor_cusps; k++) {
+        const CuspData *cusp = &data->cusp_data[k];
+        if (!std::isfinite(cusp->m) || !std::isfinite(cusp->l))
+            return FALSE;
+        if (curves_given && cusp->topology != torus_cusp && cusp->topology != Klein_bottle_cusp)
+            return FALSE;
+    }
+    const int num_vertices = 4 * data->num_tetrahedra;
+    SheetForest forest = {my_new<int>(num_vertices), my_new<int>(num_vertices), my_new<int>(num_vertices),
+                          my_new<Boolean>(num_vertices)};
+    for (int x = 0; x < num_vertices; x++) {
+        forest.parent[x] = x;
+        forest.relative_sheet[x] = 0;
+        forest.size[x] = 1;
+        forest.one_sided[x] = FALSE;
+    }
+    for (int t = 0; t < data->num_tetrahedra; t++) {
+        const TetrahedronData *tet_data = &data->tetrahedron_data[t];
+        for (int f = 0; f < 4; f++) {
+            if (!glued_back(data, t, f))
+                continue;
+            const int change = even_gluing(permutation_from_images(tet_data->gluing[f])) ? 1 : 0;
+            for (int v = 0; v < 4; v++)
+                if (v != f)
+                    join_sheets(forest, 4 * t + v, 4 * tet_data->neighbor_index[f] + tet_data->gluing[f][v], change);
+        }
+    }
+    Boolean sound = TRUE;
+    for (int x = 0; x < num_vertices && sound; x++) {
+        const int index = data->tetrahedron_data[x / 4].cusp_index[x % 4];
+        if (index < 0)
+            continue;
+        const CuspData *cusp = &data->cusp_data[index];
+        int sheet;
+        const Boolean one_sided = forest.one_sided[sheet_root(forest, x, &sheet)];
+        if ((one_sided && cusp->l != 0.0) ||
+            (curves_given && one_sided != (cusp->topology == Klein_bottle_cusp ? TRUE : FALSE)))
+            sound = FALSE;
+    }
+    my_free(forest.one_sided);
+    my_free(forest.size);
+    my_free(forest.relative_sheet);
+    my_free(forest.parent);
+    return sound;
+}
+
 // --- the checks of the curves, made only when cusps are given ----------------
 
 // Every count in absolute value, added up over the record; the sum stops as
@@ -528,8 +654,7 @@ Boolean counts_match_across_faces(const TriangulationData *data)
             const int *g = tet_data->gluing[f];
             const TetrahedronData *nbr_data = &data->tetrahedron_data[tet_data->neighbor_index[f]];
             const Permutation gluing = permutation_from_images(g);
-            if (nbr_data->neighbor_index[g[f]] != t ||
-                permutation_from_images(nbr_data->gluing[g[f]]) != inverse_permutation[gluing])
+            if (!glued_back(data, t, f))
                 continue;
             for (int c = M; c <= L; c++)
                 for (int h = 0; h < 2; h++) {
@@ -555,7 +680,7 @@ Boolean data_describes_triangulation(const TriangulationData *data)
     // Without cusps the record's cusp indices and curves are not read.
     if (data->num_or_cusps + data->num_nonor_cusps == 0)
         return TRUE;
-    if (!cusp_topologies_are_sound(data) || !cusp_indices_are_sound(data))
+    if (!cusp_topologies_are_sound(data) || !cusp_indices_are_sound(data) || !cusps_fit_their_links(data))
         return FALSE;
     if (!curve_total_is_bounded(data) || !counts_only_on_sides(data))
         return FALSE;

@@ -380,6 +380,17 @@ const RefusalCase refusal_cases[] = {
          d->orientability = orientability_unknown;
      }},
     {"counts just past the bound", [](TriangulationData *d) { scale_curves(d, largest_allowed_factor(d) + 1); }},
+    // Given curves keep the given topology. Accepted until now as an
+    // oriented manifold with a Klein-bottle cusp, and a fatal error of the
+    // solver.
+    {"the torus given as a Klein bottle", [](TriangulationData *d) { d->cusp_data[0].topology = Klein_bottle_cusp; }},
+    {"a topology the structure cannot take", [](TriangulationData *d) { d->cusp_data[0].topology = cusp_topology_unknown; }},
+    // A fatal error of the solver until now.
+    {"a filling coefficient that is not finite",
+     [](TriangulationData *d) {
+         d->cusp_data[0].m = std::nan("");
+         d->cusp_data[0].l = 1.0;
+     }},
 };
 
 class ExchangeRecordRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -430,6 +441,30 @@ TEST(ExchangeRecord, CurvesWithinTheRulesAreAccepted)
     free_triangulation(manifold);
     free_triangulation(gieseking_copy);
     free_triangulation_data(gieseking_data);
+    free_triangulation(gieseking);
+}
+
+// The Gieseking manifold's record without curves: whatever topology the
+// record gives, the link of its one vertex class is a Klein bottle, which the
+// structure fills only with l = 0 (a fatal error of the solver until now).
+TEST(ExchangeRecord, AKleinBottleLinkTakesFillingsWithLZeroOnly)
+{
+    Triangulation *gieseking = new_gieseking();
+    TriangulationData *data = exported(gieseking);
+    data->cusp_data[0].topology = torus_cusp;
+    data->cusp_data[0].m = 4.0;
+    data->cusp_data[0].l = 1.0;
+    const int blocks_before = malloc_calls();
+    EXPECT_EQ(imported(data), nullptr);
+    EXPECT_EQ(malloc_calls(), blocks_before);
+
+    data->cusp_data[0].l = 0.0;
+    Triangulation *filled_copy = imported(data);
+    ASSERT_NE(filled_copy, nullptr);
+    EXPECT_EQ(cusp_at(filled_copy, 0)->topology, Klein_bottle_cusp);
+    EXPECT_FALSE(cusp_at(filled_copy, 0)->is_complete);
+    free_triangulation(filled_copy);
+    free_triangulation_data(data);
     free_triangulation(gieseking);
 }
 

@@ -524,6 +524,27 @@ void join_sheets(const SheetForest &forest, int x, int y, int change)
     forest.one_sided[b] = forest.one_sided[b] || forest.one_sided[a] ? TRUE : FALSE;
 }
 
+// n classes of one member each, every one on its own sheet.
+SheetForest new_sheet_forest(int n)
+{
+    SheetForest forest = {my_new<int>(n), my_new<int>(n), my_new<int>(n), my_new<Boolean>(n)};
+    for (int x = 0; x < n; x++) {
+        forest.parent[x] = x;
+        forest.relative_sheet[x] = 0;
+        forest.size[x] = 1;
+        forest.one_sided[x] = FALSE;
+    }
+    return forest;
+}
+
+void free_sheet_forest(const SheetForest &forest)
+{
+    my_free(forest.one_sided);
+    my_free(forest.size);
+    my_free(forest.relative_sheet);
+    my_free(forest.parent);
+}
+
 Boolean curves_are_given(const TriangulationData *data)
 {
     for (int t = 0; t < data->num_tetrahedra; t++)
@@ -555,14 +576,7 @@ Boolean cusps_fit_their_links(const TriangulationData *data)
             return FALSE;
     }
     const int num_vertices = 4 * data->num_tetrahedra;
-    SheetForest forest = {my_new<int>(num_vertices), my_new<int>(num_vertices), my_new<int>(num_vertices),
-                          my_new<Boolean>(num_vertices)};
-    for (int x = 0; x < num_vertices; x++) {
-        forest.parent[x] = x;
-        forest.relative_sheet[x] = 0;
-        forest.size[x] = 1;
-        forest.one_sided[x] = FALSE;
-    }
+    SheetForest forest = new_sheet_forest(num_vertices);
     for (int t = 0; t < data->num_tetrahedra; t++) {
         const TetrahedronData *tet_data = &data->tetrahedron_data[t];
         for (int f = 0; f < 4; f++) {
@@ -586,11 +600,32 @@ Boolean cusps_fit_their_links(const TriangulationData *data)
             (curves_given && one_sided != (cusp->topology == Klein_bottle_cusp ? TRUE : FALSE)))
             sound = FALSE;
     }
-    my_free(forest.one_sided);
-    my_free(forest.size);
-    my_free(forest.relative_sheet);
-    my_free(forest.parent);
+    free_sheet_forest(forest);
     return sound;
+}
+
+// A record that says its manifold is non-orientable must have gluings that
+// admit no orientation: tetrahedra joined across a face, each on the same
+// side when the gluing is odd, leave one tetrahedron on both sides somewhere.
+// Otherwise the solver would take an orientable manifold's torus cusps for
+// cusps without shapes. Faces not glued back are passed over, for the fatal
+// check of the built gluings.
+Boolean declared_nonorientability_holds(const TriangulationData *data)
+{
+    if (data->orientability != nonorientable)
+        return TRUE;
+    SheetForest forest = new_sheet_forest(data->num_tetrahedra);
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        for (int f = 0; f < 4; f++)
+            if (glued_back(data, t, f))
+                join_sheets(forest, t, data->tetrahedron_data[t].neighbor_index[f],
+                            even_gluing(permutation_from_images(data->tetrahedron_data[t].gluing[f])) ? 1 : 0);
+    Boolean one_sided = FALSE;
+    for (int t = 0; t < data->num_tetrahedra; t++)
+        if (forest.one_sided[t])
+            one_sided = TRUE;
+    free_sheet_forest(forest);
+    return one_sided;
 }
 
 // --- the checks of the curves, made only when cusps are given ----------------
@@ -675,7 +710,7 @@ Boolean data_describes_triangulation(const TriangulationData *data)
 {
     if (data == nullptr || !counts_are_sound(data))
         return FALSE;
-    if (!gluings_are_sound(data) || !no_face_glued_to_itself(data))
+    if (!gluings_are_sound(data) || !no_face_glued_to_itself(data) || !declared_nonorientability_holds(data))
         return FALSE;
     // Without cusps the record's cusp indices and curves are not read.
     if (data->num_or_cusps + data->num_nonor_cusps == 0)

@@ -338,6 +338,14 @@ const RefusalCase refusal_cases[] = {
          for (int v = 0; v < 4; v++)
              back[g[v]] = v;
      }},
+    // The figure-eight's orientable gluings said to be non-orientable: a fatal
+    // error of the shortest bases until now, its torus cusp left without a
+    // shape. Without cusps, so that no other rule applies.
+    {"non-orientable over orientable gluings",
+     [](TriangulationData *d) {
+         d->orientability = nonorientable;
+         d->num_or_cusps = 0;
+     }},
     // Accepted until now, with edge valences summing to 13 on 2 tetrahedra.
     {"two faces folded onto themselves", fold_two_faces},
     // Its old partner still points at it: refused before the fatal check
@@ -425,6 +433,12 @@ TEST(ExchangeRecord, CurvesWithinTheRulesAreAccepted)
     ASSERT_NE(gieseking_copy, nullptr);
     EXPECT_EQ(curve_counts(gieseking_copy), curve_counts(gieseking));
     EXPECT_NEAR(volume(gieseking_copy, nullptr), gieseking_volume, known_value_tolerance);
+    // Said outright to be non-orientable, as its gluings are.
+    gieseking_data->orientability = nonorientable;
+    Triangulation *declared = imported(gieseking_data);
+    ASSERT_NE(declared, nullptr);
+    EXPECT_NEAR(volume(declared, nullptr), gieseking_volume, known_value_tolerance);
+    free_triangulation(declared);
 
     Triangulation *manifold = solved_fixture("F1.tri");
     TriangulationData *data = exported(manifold);

@@ -47,15 +47,17 @@ constexpr int max_curve_count_total = 1 << 14;
 // shape-parameter structure and the Chern-Simons bookkeeping. Data that does
 // not describe a triangulation leaves it none: counts below zero (or no
 // tetrahedron), neighbour numbers outside 0..num_tetrahedra-1, a gluing that
-// is not a permutation, an even gluing when oriented, a face glued to itself;
-// and, when cusps are given, a cusp index beyond the cusps, a vertex class
+// is not a permutation, an even gluing when oriented, gluings that admit an
+// orientation when said to be non-orientable, a face glued to itself; and,
+// when cusps are given, a cusp index beyond the cusps, a vertex class
 // with two indices (all negative ones counting as one), an index on two
 // classes or on none, a filling coefficient that is not finite, l other than
 // 0 at a vertex class whose link is not orientable (a Klein bottle); with
 // curves given, topologies that the curves cannot keep: a cusp other than a
 // torus or Klein bottle, a torus at a vertex class whose link is not
-// orientable or a Klein bottle at one whose link is; and curves that break: counts adding up in absolute
-// value to more than max_curve_count_total, a count in face v of the corner
+// orientable or a Klein bottle at one whose link is; and curves that break:
+// counts adding up in absolute value to more than max_curve_count_total, a
+// count in face v of the corner
 // triangle at v, a corner triangle whose counts do not sum to 0, or a count
 // not matched by its opposite across its face (on the same sheet across an
 // odd gluing, on the other across an even one). Neighbours and gluings that

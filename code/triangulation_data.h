@@ -57,9 +57,8 @@ constexpr int max_curve_count_total = 1 << 14;
 // torus or Klein bottle, a torus at a vertex class whose link is not
 // orientable or a Klein bottle at one whose link is; and curves that break:
 // counts adding up in absolute value to more than max_curve_count_total, a
-// count in face v of the corner
-// triangle at v, a corner triangle whose counts do not sum to 0, or a count
-// not matched by its opposite across its face (on the same sheet across an
+// count in face v of the corner triangle at v, a corner triangle whose
+// counts do not sum to 0, or a count not matched by its opposite across its face (on the same sheet across an
 // odd gluing, on the other across an even one). Neighbours and gluings that
 // do not agree from both sides are fatal.
 void data_to_triangulation(const TriangulationData *data, Triangulation **manifold_ptr);

@@ -58,9 +58,9 @@ constexpr int max_curve_count_total = 1 << 14;
 // orientable or a Klein bottle at one whose link is; and curves that break:
 // counts adding up in absolute value to more than max_curve_count_total, a
 // count in face v of the corner triangle at v, a corner triangle whose
-// counts do not sum to 0, or a count not matched by its opposite across its face (on the same sheet across an
-// odd gluing, on the other across an even one). Neighbours and gluings that
-// do not agree from both sides are fatal.
+// counts do not sum to 0, or a count not matched by its opposite across its
+// face (on the same sheet across an odd gluing, on the other across an even
+// one). Neighbours and gluings that do not agree from both sides are fatal.
 void data_to_triangulation(const TriangulationData *data, Triangulation **manifold_ptr);
 // *data_ptr receives a new record of the triangulation, whose cusps must be
 // indexed 0..num_cusps-1 (else fatal); a finite vertex is written as -1.

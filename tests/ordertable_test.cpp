@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "free_vertex_warnings.h"
 #include "test_support.h"
 #include "tolerances.h"
 
@@ -173,19 +174,7 @@ TEST(Ordertable, SameRowOnEveryRun)
 TEST(Ordertable, WarningForFreeFiniteVerticesBeforeAnUnchangedRow)
 {
     const std::string blanks = " __________________ __________________ __________________ __________________\\\\\n";
-    const struct {
-        const char *file;
-        const char *err;
-    } cases[] = {
-        {"folded_nonsingular.tri", "warning: free finite vertices (vertex 0 of tetrahedron 1, 2 cone points; "
-                                   "vertex 2 of tetrahedron 1, 2 cone points): volumes may be wrong\n"},
-        {"../F2L.tri", "warning: free finite vertex (vertex 0 of tetrahedron 1, 1 cone point): volumes may be wrong\n"},
-        {"../one_tetrahedron_two_order_three.tri",
-         "warning: free finite vertex (vertex 0 of tetrahedron 1, 0 cone points): volumes may be wrong\n"},
-        {"../two_A_singular.tri", "warning: free finite vertices (vertex 0 of tetrahedron 1, 0 cone points; "
-                                  "vertex 0 of tetrahedron 2, 2 cone points): volumes may be wrong\n"},
-    };
-    for (const auto &c : cases) {
+    for (const FreeVertexWarning &c : free_vertex_warnings) {
         ChildResult r = run_ordertable({c.file});
         EXPECT_EQ(r.exit_status, 0) << c.file;
         EXPECT_EQ(r.err, c.err) << c.file;

@@ -24,6 +24,8 @@ void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp
 void merge_cusps(Triangulation *manifold);
 void set_real_cusps(Triangulation *manifold, Cusp *special_fake_cusp);
 void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedron *new_tet0);
+void choose_closing_tube(Triangulation *manifold, Tetrahedron **tet, EdgeIndex *e);
+void retriangulate_low_order_edges(Triangulation *manifold);
 
 // The tube's frame. p and q are the ends of the drilled edge e of tet, r the
 // vertex after them and f the face that holds all three; nbr_tet lies across
@@ -83,9 +85,14 @@ void remove_finite_vertices(Triangulation *manifold)
     set_real_cusps(manifold, special_fake_cusp);
     if (special_fake_cusp != nullptr) {
         basic_simplification(manifold);
-        drill_tube(manifold, manifold->tet_list_begin.next, 0, TRUE);
+        Tetrahedron *tet;
+        EdgeIndex e;
+        choose_closing_tube(manifold, &tet, &e);
+        drill_tube(manifold, tet, e, TRUE);
     }
     basic_simplification(manifold);
+    if (special_fake_cusp != nullptr)
+        retriangulate_low_order_edges(manifold);
 }
 
 // Two new tetrahedra and one edge class of order 1 inserted into the face f
@@ -304,6 +311,48 @@ void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedr
     current_curve_basis(manifold, 0, basis_change[0]);
     if (change_peripheral_curves(manifold, basis_change) != result_ok)
         uFatalError("drill_tube", "finite_vertices");
+}
+
+// The closing tube's edge of order 1 is removed by a 2-3 move across the
+// tube's face 3 followed by a cancellation, which needs the drilled face's
+// edges qr and rp in two classes; with one class the edge stays and no
+// structure, complete or filled, exists. So the tube goes along the first
+// edge, in list order from the first tetrahedron's edge 0, whose face has
+// two classes there (the first tetrahedron's edge 0 when none has).
+void choose_closing_tube(Triangulation *manifold, Tetrahedron **tet, EdgeIndex *e)
+{
+    *tet = manifold->tet_list_begin.next;
+    *e = 0;
+    for (Tetrahedron *candidate : all_tetrahedra(manifold))
+        for (EdgeIndex k = 0; k < 6; k++) {
+            const VertexIndex p = one_vertex_at_edge[k];
+            const VertexIndex q = other_vertex_at_edge[k];
+            const VertexIndex r = remaining_face[q][p];
+            if (candidate->edge_class[edge_between_vertices[q][r]] != candidate->edge_class[edge_between_vertices[r][p]]) {
+                *tet = candidate;
+                *e = k;
+                return;
+            }
+        }
+}
+
+// An edge of order 1 or 2 makes every tetrahedron at it flat in any
+// structure, complete or filled. The simplification leaves one where it
+// cannot cancel it (two tetrahedra glued along three faces, say); random
+// moves and a new simplification often take it away, a bounded number of
+// times.
+void retriangulate_low_order_edges(Triangulation *manifold)
+{
+    constexpr int max_retriangulations = 16;
+    for (int attempt = 0; attempt < max_retriangulations; attempt++) {
+        Boolean low_order = FALSE;
+        for (EdgeClass *edge : all_edge_classes(manifold))
+            if (edge->order <= 2)
+                low_order = TRUE;
+        if (!low_order)
+            return;
+        randomize_triangulation(manifold);
+    }
 }
 
 // Every vertex takes its match's cusp; the finite cusps other than the

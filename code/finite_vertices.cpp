@@ -24,7 +24,6 @@ void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp
 void merge_cusps(Triangulation *manifold);
 void set_real_cusps(Triangulation *manifold, Cusp *special_fake_cusp);
 void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedron *new_tet0);
-void choose_closing_tube(Triangulation *manifold, Tetrahedron **tet, EdgeIndex *e);
 void retriangulate_low_order_edges(Triangulation *manifold);
 
 // The tube's frame. p and q are the ends of the drilled edge e of tet, r the
@@ -85,10 +84,7 @@ void remove_finite_vertices(Triangulation *manifold)
     set_real_cusps(manifold, special_fake_cusp);
     if (special_fake_cusp != nullptr) {
         basic_simplification(manifold);
-        Tetrahedron *tet;
-        EdgeIndex e;
-        choose_closing_tube(manifold, &tet, &e);
-        drill_tube(manifold, tet, e, TRUE);
+        drill_tube(manifold, manifold->tet_list_begin.next, 0, TRUE);
     }
     basic_simplification(manifold);
     if (special_fake_cusp != nullptr)
@@ -313,37 +309,18 @@ void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedr
         uFatalError("drill_tube", "finite_vertices");
 }
 
-// The closing tube's edge of order 1 is removed by a 2-3 move across the
-// tube's face 3 followed by a cancellation, which needs the drilled face's
-// edges qr and rp in two classes; with one class the edge stays and no
-// structure, complete or filled, exists. So the tube goes along the first
-// edge, in list order from the first tetrahedron's edge 0, whose face has
-// two classes there (the first tetrahedron's edge 0 when none has).
-void choose_closing_tube(Triangulation *manifold, Tetrahedron **tet, EdgeIndex *e)
-{
-    *tet = manifold->tet_list_begin.next;
-    *e = 0;
-    for (Tetrahedron *candidate : all_tetrahedra(manifold))
-        for (EdgeIndex k = 0; k < 6; k++) {
-            const VertexIndex p = one_vertex_at_edge[k];
-            const VertexIndex q = other_vertex_at_edge[k];
-            const VertexIndex r = remaining_face[q][p];
-            if (candidate->edge_class[edge_between_vertices[q][r]] != candidate->edge_class[edge_between_vertices[r][p]]) {
-                *tet = candidate;
-                *e = k;
-                return;
-            }
-        }
-}
-
 // An edge of order 1 or 2 makes every tetrahedron at it flat in any
-// structure, complete or filled. The simplification leaves one where it
-// cannot cancel it (two tetrahedra glued along three faces, say); random
-// moves and a new simplification often take it away, a bounded number of
-// times.
+// structure, complete or filled. Two kinds survive the simplification: the
+// closing tube's edge of order 1, whose removal needs the drilled face's
+// other two edges in two classes, and an edge of order 2 round which two
+// tetrahedra are glued along three faces, whose cancellation is refused
+// because the pair's outer edges are one class. Random moves and a new
+// simplification take them away, though from the second the moves mostly
+// fall back into it (up to some 75 tries were needed in forty thousand
+// imports), so the bound is generous.
 void retriangulate_low_order_edges(Triangulation *manifold)
 {
-    constexpr int max_retriangulations = 16;
+    constexpr int max_retriangulations = 256;
     for (int attempt = 0; attempt < max_retriangulations; attempt++) {
         Boolean low_order = FALSE;
         for (EdgeClass *edge : all_edge_classes(manifold))

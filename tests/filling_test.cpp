@@ -411,18 +411,18 @@ TriangulationData *closed_figure_eight_record(double m)
 
 // The import drills the closed manifold open and fills the new cusp along the
 // curve round the tube's mouth; the simplification after it must leave that
-// meridian unlooped, remove the tube's edge of order 1, and the filled solve
-// must not start from a degenerate complete structure, whatever the random
-// moves were. The figure-eight knot is amphichiral, so its (5, 1) and (-5, 1)
+// meridian unlooped and no edge of order 1 or 2, and the filled solve must
+// not start from a degenerate complete structure, whatever the random moves
+// were. The figure-eight knot is amphichiral, so its (5, 1) and (-5, 1)
 // fillings are mirror images of one volume. The states: the first sixteen,
-// states that once left the tube's edge of order 1 or a degenerate complete
-// structure, and a stride.
+// states that once left the tube's edge of order 1, a degenerate complete
+// structure or an edge of order 2, and a stride.
 TEST(FillCusps, AClosedFillingImportedGivesItsVolumeAcrossRandStates)
 {
     std::vector<unsigned> states;
     for (unsigned state = 0; state < 16; state++)
         states.push_back(state);
-    for (unsigned state : {25u, 26u, 110u, 145u, 193u, 243u, 310u, 519u, 532u, 551u, 623u, 681u, 695u, 749u, 824u, 909u})
+    for (unsigned state : {25u, 26u, 110u, 145u, 193u, 243u, 310u, 311u, 487u, 519u, 532u, 551u, 623u, 681u, 695u, 749u, 824u, 909u})
         states.push_back(state);
     for (unsigned state = 16; state < 1000; state += 41)
         states.push_back(state);

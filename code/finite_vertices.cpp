@@ -24,6 +24,7 @@ void initialize_matching_cusps(Triangulation *manifold, Cusp **special_fake_cusp
 void merge_cusps(Triangulation *manifold);
 void set_real_cusps(Triangulation *manifold, Cusp *special_fake_cusp);
 void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedron *new_tet0);
+void retriangulate_low_order_edges(Triangulation *manifold);
 
 // The tube's frame. p and q are the ends of the drilled edge e of tet, r the
 // vertex after them and f the face that holds all three; nbr_tet lies across
@@ -86,6 +87,8 @@ void remove_finite_vertices(Triangulation *manifold)
         drill_tube(manifold, manifold->tet_list_begin.next, 0, TRUE);
     }
     basic_simplification(manifold);
+    if (special_fake_cusp != nullptr)
+        retriangulate_low_order_edges(manifold);
 }
 
 // Two new tetrahedra and one edge class of order 1 inserted into the face f
@@ -304,6 +307,29 @@ void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedr
     current_curve_basis(manifold, 0, basis_change[0]);
     if (change_peripheral_curves(manifold, basis_change) != result_ok)
         uFatalError("drill_tube", "finite_vertices");
+}
+
+// An edge of order 1 or 2 makes every tetrahedron at it flat in any
+// structure, complete or filled. Two kinds survive the simplification: the
+// closing tube's edge of order 1, whose removal needs the drilled face's
+// other two edges in two classes, and an edge of order 2 round which two
+// tetrahedra are glued along three faces, whose cancellation is refused
+// because the pair's outer edges are one class. Random moves and a new
+// simplification take them away, though from the second the moves mostly
+// fall back into it (up to some 75 tries were needed in forty thousand
+// imports), so the bound is generous.
+void retriangulate_low_order_edges(Triangulation *manifold)
+{
+    constexpr int max_retriangulations = 256;
+    for (int attempt = 0; attempt < max_retriangulations; attempt++) {
+        Boolean low_order = FALSE;
+        for (EdgeClass *edge : all_edge_classes(manifold))
+            if (edge->order <= 2)
+                low_order = TRUE;
+        if (!low_order)
+            return;
+        randomize_triangulation(manifold);
+    }
 }
 
 // Every vertex takes its match's cusp; the finite cusps other than the

@@ -43,6 +43,7 @@ struct ImportFrame {
     Boolean cusps_given;              // the data counts its cusps
     Boolean curves_given;             // some count of the data is not 0; read only with cusps
     Boolean finite_vertices_present;  // a negative cusp index, or a sphere link mark_fake_cusps finds
+    Boolean closed;                   // every vertex finite: the one cusp is drilled and filled
 };
 
 // The steps of the import, in the order it takes them.
@@ -165,6 +166,7 @@ ImportFrame start_triangulation(const TriangulationData *data)
     frame.cusps_given = manifold->num_cusps != 0 ? TRUE : FALSE;
     frame.curves_given = FALSE;
     frame.finite_vertices_present = FALSE;
+    frame.closed = FALSE;
     return frame;
 }
 
@@ -245,6 +247,10 @@ void set_up_cusps(ImportFrame *frame)
     if (!frame->cusps_given) {
         create_cusps(manifold);
         frame->finite_vertices_present = mark_fake_cusps(manifold);
+        frame->closed = frame->finite_vertices_present;
+        for (Cusp *cusp : all_cusps(manifold))
+            if (!cusp->is_finite)
+                frame->closed = FALSE;
         return;
     }
     for (int k = 0; k < manifold->num_cusps; k++) {
@@ -303,6 +309,18 @@ void find_structures(const ImportFrame &frame)
 {
     Triangulation *manifold = frame.manifold;
     find_complete_hyperbolic_structure(manifold);
+    if (frame.closed && manifold->solution_type[complete] != solution_geometric &&
+        manifold->solution_type[complete] != solution_nongeometric) {
+        // Some drilled triangulations carry no complete structure but do
+        // carry the filled one; shapes gone to 0, 1 or infinity are no start
+        // for the filled solve, which then starts regular.
+        for (Tetrahedron *tet : all_tetrahedra(manifold)) {
+            for (int k = 0; k < 3; k++)
+                tet->shape[filled]->cwl[ultimate][k] = tet->shape[filled]->cwl[penultimate][k] =
+                    hyperbolic_structure_steps::regular_shape;
+            clear_one_shape_history(tet, filled);
+        }
+    }
     do_Dehn_filling(manifold);
     if (!frame.curves_given && (manifold->solution_type[complete] == solution_geometric ||
                                 manifold->solution_type[complete] == solution_nongeometric))

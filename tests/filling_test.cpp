@@ -393,12 +393,12 @@ TEST(FillCusps, FatalErrors)
 
 namespace {
 
-// The figure-eight knot complement filled at (5, 1), every cusp filled, as an
-// exchange record: nine tetrahedra and no cusps given.
-TriangulationData *closed_figure_eight_record()
+// The figure-eight knot complement filled at (m, 1), every cusp filled, as
+// an exchange record: nine tetrahedra and no cusps given.
+TriangulationData *closed_figure_eight_record(double m)
 {
     Triangulation *manifold = solved_fixture("F1.tri");
-    set_filling(cusp_at(manifold, 0), 5, 1);
+    set_filling(cusp_at(manifold, 0), m, 1);
     Triangulation *closed = fill_cusps(manifold, nullptr, "closed", TRUE);
     TriangulationData *data;
     triangulation_to_data(closed, &data);
@@ -411,27 +411,43 @@ TriangulationData *closed_figure_eight_record()
 
 // The import drills the closed manifold open and fills the new cusp along the
 // curve round the tube's mouth; the simplification after it must leave that
-// meridian unlooped, whatever the random moves were.
-TEST(FillCusps, AClosedFillingImportedGivesItsVolumeForEveryRandState)
+// meridian unlooped and no edge of order 1 or 2, and the filled solve must
+// not start from a degenerate complete structure, whatever the random moves
+// were. The figure-eight knot is amphichiral, so its (5, 1) and (-5, 1)
+// fillings are mirror images of one volume. The states: the first sixteen,
+// states that once left the tube's edge of order 1, a degenerate complete
+// structure or an edge of order 2, and a stride.
+TEST(FillCusps, AClosedFillingImportedGivesItsVolumeAcrossRandStates)
 {
-    TriangulationData *data = closed_figure_eight_record();
-    EXPECT_EQ(data->num_tetrahedra, 9);
-    EXPECT_EQ(data->num_or_cusps + data->num_nonor_cusps, 0);
-    for (unsigned state = 0; state < 16; state++) {
-        SCOPED_TRACE("srand " + std::to_string(state));
-        std::srand(state);
-        Triangulation *manifold;
-        data_to_triangulation(data, &manifold);
-        ASSERT_NE(manifold, nullptr);
-        EXPECT_EQ(manifold->num_cusps, 1);
-        // The drilled tube's core is an edge of the triangulation, not the
-        // filled manifold's shortest geodesic, so the filled structure may
-        // keep a negatively oriented tetrahedron; its volume is still the
-        // closed manifold's.
-        const SolutionType type = manifold->solution_type[filled];
-        EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
-        EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892232, coarse_solve_tolerance);
-        free_triangulation(manifold);
+    std::vector<unsigned> states;
+    for (unsigned state = 0; state < 16; state++)
+        states.push_back(state);
+    for (unsigned state : {25u, 26u, 110u, 145u, 193u, 243u, 310u, 311u, 487u, 519u, 532u, 551u, 623u, 681u, 695u, 749u, 824u, 909u})
+        states.push_back(state);
+    for (unsigned state = 16; state < 1000; state += 41)
+        states.push_back(state);
+    for (double m : {5.0, -5.0}) {
+        TriangulationData *data = closed_figure_eight_record(m);
+        EXPECT_EQ(data->num_tetrahedra, 9);
+        EXPECT_EQ(data->num_or_cusps + data->num_nonor_cusps, 0);
+        for (unsigned state : states) {
+            SCOPED_TRACE("m " + std::to_string(m) + ", srand " + std::to_string(state));
+            std::srand(state);
+            Triangulation *manifold;
+            data_to_triangulation(data, &manifold);
+            ASSERT_NE(manifold, nullptr);
+            EXPECT_EQ(manifold->num_cusps, 1);
+            for (EdgeClass *edge : all_edge_classes(manifold))
+                EXPECT_GT(edge->order, 2);
+            // The drilled tube's core is an edge of the triangulation, not the
+            // filled manifold's shortest geodesic, so the filled structure may
+            // keep a negatively oriented tetrahedron; its volume is still the
+            // closed manifold's.
+            const SolutionType type = manifold->solution_type[filled];
+            EXPECT_TRUE(type == solution_geometric || type == solution_nongeometric) << type;
+            EXPECT_NEAR(volume(manifold, nullptr), 0.981368828892232, coarse_solve_tolerance);
+            free_triangulation(manifold);
+        }
+        free_triangulation_data(data);
     }
-    free_triangulation_data(data);
 }

@@ -309,8 +309,9 @@ void fill_the_closing_cusp(Triangulation *manifold, Cusp *unique_cusp, Tetrahedr
         uFatalError("drill_tube", "finite_vertices");
 }
 
-// An edge of order 1 or 2 makes every tetrahedron at it flat in any
-// structure, complete or filled. Two kinds survive the simplification: the
+// A non-singular edge of order 1 or 2 makes every tetrahedron at it flat in
+// any structure, complete or filled (a singular one's cone angle may be that
+// small, and it is left as it is). Two kinds survive the simplification: the
 // closing tube's edge of order 1, whose removal needs the drilled face's
 // other two edges in two classes, and an edge of order 2 round which two
 // tetrahedra are glued along three faces, whose cancellation is refused
@@ -324,7 +325,7 @@ void retriangulate_low_order_edges(Triangulation *manifold)
     for (int attempt = 0; attempt < max_retriangulations; attempt++) {
         Boolean low_order = FALSE;
         for (EdgeClass *edge : all_edge_classes(manifold))
-            if (edge->order <= 2)
+            if (edge->order <= 2 && !edge->is_singular)
                 low_order = TRUE;
         if (!low_order)
             return;

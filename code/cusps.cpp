@@ -19,8 +19,6 @@ struct IdealVertex {
     VertexIndex v;
 };
 
-// The list position of tet, counted from 1 as the text format numbers
-// tetrahedra.
 // The link of one vertex class, counted from the gluings: doubled_euler is
 // twice V - E + F of the link (2 per edge end, -1 per corner, as in
 // compute_cusp_Euler_characteristics), num_cone_points the singular edge

@@ -478,6 +478,15 @@ void initialize_tet_shapes(Triangulation *manifold)
     }
 }
 
+void initialize_filled_shapes(Triangulation *manifold)
+{
+    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
+        for (int k = 0; k < 3; k++)
+            tet->shape[filled]->cwl[ultimate][k] = tet->shape[filled]->cwl[penultimate][k] = regular_shape;
+        clear_one_shape_history(tet, filled);
+    }
+}
+
 SolutionType do_Dehn_filling(Triangulation *manifold)
 {
     verify_triangulation(manifold);

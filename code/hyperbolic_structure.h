@@ -19,6 +19,10 @@ SolutionType remove_Dehn_fillings(Triangulation *manifold);
 // Both structures solved again from their current shapes.
 void polish_hyperbolic_structures(Triangulation *manifold);
 void initialize_tet_shapes(Triangulation *manifold);
+// Regular filled shapes in both iterates and no filled shape history, as a
+// start for do_Dehn_filling; the complete structure is left as it is. Every
+// tetrahedron must have its shapes.
+void initialize_filled_shapes(Triangulation *manifold);
 void complete_all_cusps(Triangulation *manifold);
 void copy_solution(Triangulation *manifold, FillingStatus source, FillingStatus dest);
 // Both shapes are present in every tetrahedron (the orbifold solver sets

@@ -64,12 +64,13 @@ Boolean cusp_keeps_its_counts(const Cusp *cusp)
 
 Boolean any_curve_count(Triangulation *manifold)
 {
-    for (Tetrahedron *tet : all_tetrahedra(manifold)) {
-        const int *count = &tet->curve[0][0][0][0];
-        for (int k = 0; k < 64; k++)
-            if (count[k] != 0)
-                return TRUE;
-    }
+    for (Tetrahedron *tet : all_tetrahedra(manifold))
+        for (int c = M; c <= L; c++)
+            for (int h = 0; h < 2; h++)
+                for (VertexIndex v = 0; v < 4; v++)
+                    for (FaceIndex f = 0; f < 4; f++)
+                        if (tet->curve[c][h][v][f] != 0)
+                            return TRUE;
     return FALSE;
 }
 

@@ -314,12 +314,7 @@ void find_structures(const ImportFrame &frame)
         // Some drilled triangulations carry no complete structure but do
         // carry the filled one; shapes gone to 0, 1 or infinity are no start
         // for the filled solve, which then starts regular.
-        for (Tetrahedron *tet : all_tetrahedra(manifold)) {
-            for (int k = 0; k < 3; k++)
-                tet->shape[filled]->cwl[ultimate][k] = tet->shape[filled]->cwl[penultimate][k] =
-                    hyperbolic_structure_steps::regular_shape;
-            clear_one_shape_history(tet, filled);
-        }
+        initialize_filled_shapes(manifold);
     }
     do_Dehn_filling(manifold);
     if (!frame.curves_given && (manifold->solution_type[complete] == solution_geometric ||
